@@ -1,0 +1,3 @@
+// TODO: not built yet.
+#include "peq/peq_internal.h"
+extern "C" void peq_addvolumeconst(peq_instance *) {}

@@ -1,0 +1,3 @@
+// TODO: not built yet.
+#include "peq/peq_internal.h"
+extern "C" void zero_phase_peq(peq_instance *) {}

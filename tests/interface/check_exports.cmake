@@ -1,0 +1,26 @@
+# Compares the dynamic symbols defined by the shared library with the export
+# list. Called as: cmake -DNM=... -DLIBRARY=... -DEXPORTS=... -P this-file
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE nm_out RESULT_VARIABLE nm_rc)
+if(NOT nm_rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" nm_lines "${nm_out}")
+set(actual "")
+foreach(line IN LISTS nm_lines)
+  string(REGEX MATCH "[^ \t]+$" name "${line}")
+  list(APPEND actual ${name})
+endforeach()
+file(STRINGS ${EXPORTS} expected REGEX "^[A-Za-z_]")
+list(SORT actual)
+list(SORT expected)
+if(NOT actual STREQUAL expected)
+  set(extra ${actual})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${actual})
+  message(FATAL_ERROR "exported symbols differ from ${EXPORTS}\n"
+    "  exported but not listed: ${extra}\n  listed but not exported: ${missing}")
+endif()
+list(LENGTH actual count)
+message(STATUS "libpeq exports exactly the ${count} listed names")
