@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, and only those that are absent.
+# Idempotent and non-interactive; safe to run on every build.
+#
+#   scripts/install-deps.sh [GROUP...]    groups: build (default)
+set -euo pipefail
+
+declare -A groups=(
+  [build]="cmake make g++ pkg-config binutils libgtest-dev libgmock-dev googletest libbenchmark-dev"
+)
+
+wanted=()
+for group in "${@:-build}"; do
+  if [[ -z "${groups[$group]+set}" ]]; then
+    echo "install-deps: unknown group '$group' (known: ${!groups[*]})" >&2
+    exit 2
+  fi
+  read -r -a pkgs <<<"${groups[$group]}"
+  wanted+=("${pkgs[@]}")
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "install-deps: installing ${missing[*]}" >&2
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
