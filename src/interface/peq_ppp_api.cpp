@@ -1,6 +1,7 @@
 // The host's entry points: memory request, instance set-up, one frame.
 #include <cstring>
 
+#include "interface/frame_limits.hpp"
 #include "peq/peq_internal.h"
 
 extern "C" int32_t peq_query_ppp_mem(peq_ppp_desc *desc) {
@@ -15,9 +16,11 @@ extern "C" int32_t peq_query_ppp_mem(peq_ppp_desc *desc) {
 
 extern "C" int32_t peq_ppp_init(peq_ppp_desc *desc) {
     if (desc == nullptr || desc->block_base == nullptr) return PEQ_ERR_BAD_MEM;
-    // Clear whole 32-bit words only; a size below one word clears nothing.
-    const int32_t words = desc->block_size / 4;
-    if (words > 0) std::memset(desc->block_base, 0, static_cast<size_t>(words) * 4);
+    // A block smaller than the instance would be written past its end.
+    if (desc->block_size < static_cast<int32_t>(sizeof(peq_instance))) return PEQ_ERR_BAD_MEM;
+    // Clear whole 32-bit words only: bytes past the last whole word stay.
+    const auto words = static_cast<size_t>(desc->block_size / 4);
+    std::memset(desc->block_base, 0, words * 4);
     auto *inst = static_cast<peq_instance *>(desc->block_base);
     desc->instance = inst;
     inst->ctrl.desc = desc;
@@ -26,6 +29,8 @@ extern "C" int32_t peq_ppp_init(peq_ppp_desc *desc) {
 
 extern "C" int32_t peq_ppp_frame(peq_ppp_desc *desc, const peq_frame_params *params,
                                  peq_frame_info *info) {
-    if (desc == nullptr || params == nullptr) return PEQ_ERR_BAD_FRAME;
+    if (desc == nullptr || params == nullptr || info == nullptr) return PEQ_ERR_BAD_FRAME;
+    if (desc->instance == nullptr) return PEQ_ERR_BAD_FRAME;
+    if (!peq::interface::frame_within_limits(*params)) return PEQ_ERR_BAD_FRAME;
     return parametric_eq(static_cast<peq_instance *>(desc->instance), params, info);
 }

@@ -81,6 +81,104 @@ TEST(Frame, MissingDescriptorOrParametersChangeNothing) {
     EXPECT_EQ(std::memcmp(block_before.data(), inst.block.get(), block_before.size()), 0);
 }
 
+// A frame outside the capacities is rejected before any stage runs: the
+// output buffer, the instance and the report stay as they were.
+struct BadFrame {
+    const char *what;
+    void (*spoil)(peq_frame_params &p);
+};
+
+const BadFrame kBadFrames[] = {
+    {"no input buffer", [](peq_frame_params &p) { p.in_buf = nullptr; }},
+    {"no output buffer", [](peq_frame_params &p) { p.out_buf = nullptr; }},
+    {"no channels", [](peq_frame_params &p) { p.channel_count = 0; }},
+    {"negative channels", [](peq_frame_params &p) { p.channel_count = -3; }},
+    {"nine channels", [](peq_frame_params &p) { p.channel_count = 9; }},
+    {"negative frame length", [](peq_frame_params &p) { p.frame_len = -4; }},
+    {"eleven bands", [](peq_frame_params &p) { p.band_count[0] = 11; }},
+    {"eleven bands in an untaken group",
+     [](peq_frame_params &p) { p.band_count[7] = 11; }},
+    {"unknown band type", [](peq_frame_params &p) { p.bands[0][1].type = 3; }},
+    {"negative band type", [](peq_frame_params &p) { p.bands[1][0].type = -1; }},
+    {"custom frame by a negative scene",
+     [](peq_frame_params &p) { p.scene_select = -5, p.band_count[2] = 12; }},
+    {"zero-phase frame longer than the window",
+     [](peq_frame_params &p) { p.zero_phase = 2, p.frame_len = 1026; }},
+};
+
+TEST(Frame, RejectsFramesOutsideTheLimitsAndChangesNothing) {
+    for (const BadFrame &bad : kBadFrames) {
+        Instance inst;
+        std::vector<int16_t> in(2 * 1026, 1000), out(2 * 1026, 7);
+        peq_frame_params p = peq::test::make_params(in.data(), out.data(), 16, 2);
+        p.band_count[0] = 2;
+        p.band_count[1] = 1;
+        p.bands[0][0] = {10000, 30, 7, 0};
+        p.bands[0][1] = {20000, 30, 7, 1};
+        p.bands[1][0] = {30000, 30, 7, 2};
+        bad.spoil(p);
+        peq_frame_info info;
+        std::memset(&info, 0x5A, sizeof info);
+        const std::vector<unsigned char> before(inst.block.get(),
+                                                inst.block.get() + inst.desc.block_size);
+        EXPECT_EQ(peq_ppp_frame(&inst.desc, &p, &info), 52) << bad.what;
+        EXPECT_EQ(std::memcmp(before.data(), inst.block.get(), before.size()), 0) << bad.what;
+        for (int16_t s : out) ASSERT_EQ(s, 7) << bad.what;
+        EXPECT_EQ(info.info_tag, 0x5A5A5A5A) << bad.what;
+    }
+}
+
+TEST(Frame, RejectsMissingReportOrInstance) {
+    Instance inst;
+    std::vector<int16_t> buf(32, 0);
+    peq_frame_params p = peq::test::make_params(buf.data(), buf.data(), 16, 2);
+    EXPECT_EQ(peq_ppp_frame(&inst.desc, &p, nullptr), 52);
+    EXPECT_EQ(inst.ctrl().init_marker, 0);
+    peq_ppp_desc no_instance = inst.desc;
+    no_instance.instance = nullptr;
+    peq_frame_info info;
+    EXPECT_EQ(peq_ppp_frame(&no_instance, &p, &info), 52);
+}
+
+// Values the stages handle in a defined way are not limits: they pass.
+TEST(Frame, AcceptsEverythingWithinTheLimits) {
+    const BadFrame kGood[] = {
+        {"empty frame without buffers",
+         [](peq_frame_params &p) { p.frame_len = 0, p.in_buf = p.out_buf = nullptr; }},
+        {"scene frame ignores custom bands",
+         [](peq_frame_params &p) { p.scene_select = 22, p.band_count[0] = 99; }},
+        {"bands past the taken groups are not read",
+         [](peq_frame_params &p) { p.band_count[0] = 0, p.bands[0][0].type = 9; }},
+        {"zero-phase at the longest frame", [](peq_frame_params &p) { p.zero_phase = 1; }},
+        {"sampling rate 0", [](peq_frame_params &p) { p.sample_rate = 0; }},
+        {"odd frame length", [](peq_frame_params &p) { p.frame_len = 7; }},
+        {"eight channels", [](peq_frame_params &p) { p.channel_count = 8; }},
+    };
+    for (const BadFrame &good : kGood) {
+        Instance inst;
+        std::vector<int16_t> in(8 * 1024, 100), out(8 * 1024, 0);
+        peq_frame_params p = peq::test::make_params(in.data(), out.data(), 1024, 2);
+        p.band_count[0] = 1;
+        p.bands[0][0] = {10000, 30, 7, 0};
+        good.spoil(p);
+        peq_frame_info info;
+        EXPECT_EQ(peq_ppp_frame(&inst.desc, &p, &info), 0) << good.what;
+    }
+}
+
+TEST(Init, RejectsABlockSmallerThanTheInstanceWithoutWriting) {
+    std::vector<unsigned char> mem(sizeof(peq_instance), 0xA5);
+    for (const int32_t size : {-4, 0, 3, 4, static_cast<int32_t>(sizeof(peq_instance)) - 4}) {
+        peq_ppp_desc d{};
+        peq_query_ppp_mem(&d);
+        d.block_size = size;
+        d.block_base = mem.data();
+        EXPECT_EQ(peq_ppp_init(&d), 51) << size;
+        EXPECT_EQ(d.instance, nullptr);
+        for (unsigned char byte : mem) ASSERT_EQ(byte, 0xA5);
+    }
+}
+
 TEST(Version, IsTheFixedTextOnEveryCall) {
     const char *v = PEQPPPVersionInfo();
     EXPECT_EQ(std::string(v), "PEQPPP_ARM11_01.08.01  build on Jul  7 2016 16:09:46");
