@@ -1,9 +1,10 @@
 # Thin front for the CMake presets. `make demo` runs the main job, `make check`
 # runs every test; both install what is missing and build first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PRESETS_CHECK := default asan
+PRESETS_CHECK := default asan tsan arm1136 i686
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps demo check build-% test-% clean
+.PHONY: all deps demo check fuzz build-% test-% clean
 
 all: build-default
 
@@ -20,8 +21,15 @@ test-%: build-%
 demo: build-default
 	@build/default/examples/peq_example_host
 
-check: deps
-	@scripts/check.sh $(PRESETS_CHECK)
+# Every preset's suite (host, sanitizers, ARMv6 under qemu, 32-bit x86),
+# then a bounded fuzz run.
+check:
+	@scripts/install-deps.sh build cross fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/check.sh $(PRESETS_CHECK)
+
+fuzz:
+	@scripts/install-deps.sh build fuzz
+	@scripts/fuzz.sh $(or $(SECONDS),600)
 
 clean:
 	rm -rf build

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite in each preset named, then prints one
-# line per preset. Fails if any preset fails.
+# Builds and runs the whole test suite in each preset named, then the fuzz
+# targets for FUZZ_SECONDS (0 skips them), and prints one line per target.
+# Fails if any of them fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -8,15 +9,26 @@ declare -a summary=()
 status=0
 for preset in "$@"; do
   echo "=== $preset ==="
+  mkdir -p build
   log=build/$preset-ctest.log
   if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" &&
-     mkdir -p build && ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"; then
+     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"; then
     summary+=("$preset: $(grep -E 'tests passed' "$log" | tail -n 1)")
   else
     summary+=("$preset: FAILED")
     status=1
   fi
 done
+fuzz_seconds=${FUZZ_SECONDS:-60}
+if [[ $fuzz_seconds -gt 0 ]]; then
+  echo "=== fuzz ==="
+  if scripts/fuzz.sh "$fuzz_seconds" | tee build/fuzz.log; then
+    summary+=("fuzz: ${fuzz_seconds}s without findings; $(grep -o 'number_of_executed_units: [0-9]*' build/fuzz.log | tail -n 1)")
+  else
+    summary+=("fuzz: FAILED")
+    status=1
+  fi
+fi
 echo
 echo "=== summary ==="
 printf '%s\n' "${summary[@]}"

@@ -2,11 +2,17 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default)
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), cross, fuzz
+#
+# cross brings the ARMv6 soft-float cross compiler with qemu-user, and the
+# 32-bit x86 compiler. It installs g++-12-multilib, never g++-multilib, which
+# would remove the ARM cross compilers.
 set -euo pipefail
 
 declare -A groups=(
   [build]="cmake make g++ pkg-config binutils libgtest-dev libgmock-dev googletest libbenchmark-dev"
+  [cross]="g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user g++-12-multilib"
+  [fuzz]="clang libclang-rt-14-dev"
 )
 
 wanted=()
