@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 all: build-default
 
 deps:
-	@scripts/install-deps.sh build
+	@scripts/install-deps.sh build tool
 
 build-%: deps
 	@cmake --preset $* >/dev/null
@@ -24,7 +24,7 @@ demo: build-default
 # Every preset's suite (host, sanitizers, ARMv6 under qemu, 32-bit x86),
 # then a bounded fuzz run.
 check:
-	@scripts/install-deps.sh build cross fuzz
+	@scripts/install-deps.sh build tool cross fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/check.sh $(PRESETS_CHECK)
 
 fuzz:

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), cross, fuzz
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, cross, fuzz
 #
 # cross brings the ARMv6 soft-float cross compiler with qemu-user, and the
 # 32-bit x86 compiler. It installs g++-12-multilib, never g++-multilib, which
@@ -11,6 +11,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake make g++ pkg-config binutils libgtest-dev libgmock-dev googletest libbenchmark-dev"
+  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libcairo2-dev libfftw3-dev libxml2-utils"
   [cross]="g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user g++-12-multilib"
   [fuzz]="clang libclang-rt-14-dev"
 )
