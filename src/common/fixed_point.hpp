@@ -49,6 +49,16 @@ constexpr int16_t low16(int32_t a) {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(a)));
 }
 
+// Exact product of two 16-bit values; it always fits in 32 bits.
+constexpr int32_t mul16(int16_t a, int16_t b) {
+    return static_cast<int32_t>(a) * static_cast<int32_t>(b);
+}
+
+// Exact product of two 32-bit values in 64 bits.
+constexpr int64_t mul_wide(int32_t a, int32_t b) {
+    return static_cast<int64_t>(a) * static_cast<int64_t>(b);
+}
+
 static_assert(mul_hi32_round(INT32_MIN, INT32_MIN) == (int32_t{1} << 30));
 static_assert(mul_hi32_round(1 << 29, 3) == 0 && mul_hi32_round(1 << 29, 4) == 1);
 static_assert(mul_hi32_round(1 << 29, -4) == 0 && mul_hi32_round(1 << 29, -5) == -1);
@@ -57,5 +67,7 @@ static_assert(shl_wrap32(1 << 29, 2) == INT32_MIN);
 static_assert(sat_q30(INT32_MIN) == -(1 << 30) && sat_q30(INT32_MAX) == (1 << 30) - 1);
 static_assert(asr32(-1, 15) == -1 && asr32(-5, 1) == -3);
 static_assert(low16(32768) == -32768 && low32(int64_t{1} << 32) == 0);
+static_assert(mul16(INT16_MIN, INT16_MIN) == (1 << 30) && mul16(-1, 32767) == -32767);
+static_assert(mul_wide(INT32_MIN, INT32_MIN) == (int64_t{1} << 62));
 
 }  // namespace peq::fx

@@ -1,4 +1,64 @@
-// TODO: not built yet.
+// The master gain stage: moves the whole frame from in_buf to out_buf, every
+// sample scaled by a Q11 gain from the table, whatever channel_mask says.
+//
+// The gain is entry 40 + master_gain_db / 5 (truncating division) of the
+// table the control word gain_table points to; the intake clamps
+// master_gain_db to -200 .. -50, so the stage only attenuates (gain at most
+// 1152 < 2048). Products are exact (16 x 16 in 32 bits, 32 x 16 in 64 bits)
+// and floored by an arithmetic shift by 11; with such gains the result never
+// exceeds the input in magnitude, so storing it in the sample width never
+// wraps. in_buf may equal out_buf: each sample is read before its own output
+// is written.
+#include <cstddef>
+
+#include "common/fixed_point.hpp"
 #include "peq/peq_internal.h"
 #include "signal/gain_stage.hpp"
-void peq::signal::peq_volume_scale(peq_instance *) {}
+
+namespace peq::signal {
+namespace {
+
+int16_t scaled(int16_t x, int16_t gain) {
+    return fx::low16(fx::asr32(fx::mul16(x, gain), 11));
+}
+
+int32_t scaled(int32_t x, int16_t gain) {
+    return fx::low32(fx::asr64(fx::mul_wide(x, gain), 11));
+}
+
+template <typename Sample>
+void scale_frame(const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t total) {
+    if (total % 4 == 0 && total >= 8) {
+        // The host's frames: four samples per turn.
+        for (std::ptrdiff_t k = 0; k < total; k += 4) {
+            const Sample a = in[k], b = in[k + 1], c = in[k + 2], d = in[k + 3];
+            out[k] = scaled(a, gain);
+            out[k + 1] = scaled(b, gain);
+            out[k + 2] = scaled(c, gain);
+            out[k + 3] = scaled(d, gain);
+        }
+    } else {
+        // Any other positive total is scaled sample by sample with the same
+        // arithmetic, instead of the four-per-turn loop running past the
+        // frame; a total of zero or less writes nothing.
+        for (std::ptrdiff_t k = 0; k < total; ++k) out[k] = scaled(in[k], gain);
+    }
+}
+
+}  // namespace
+
+void peq_volume_scale(peq_instance *inst) {
+    const peq_ctrl &c = inst->ctrl;
+    const int16_t gain = c.gain_table[40 + c.master_gain_db / 5];
+    const std::ptrdiff_t total =
+        static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
+    if (c.bits_per_sample == 16) {
+        scale_frame(static_cast<const int16_t *>(c.in_buf), static_cast<int16_t *>(c.out_buf), gain,
+                    total);
+    } else {
+        scale_frame(static_cast<const int32_t *>(c.in_buf), static_cast<int32_t *>(c.out_buf), gain,
+                    total);
+    }
+}
+
+}  // namespace peq::signal
