@@ -1,3 +1,87 @@
-// TODO: not built yet.
+// The coefficient regeneration sweep. After a change of sampling rate, or a
+// newly selected scene, every active band is designed again, in band order
+// and at most max_updates bands a frame; the cursor (sweep_group,
+// sweep_band) remembers where the next frame goes on and sweep_left how many
+// bands are still due. A frame that designs two or more bands stays a bypass
+// frame, one that designs a single band is filtered.
+#include <algorithm>
+
+#include "control/band_config.hpp"
 #include "peq/peq_internal.h"
-extern "C" void peq_coef_generate(peq_instance *) {}
+
+namespace peq::control {
+namespace {
+
+void end_sweep(peq_ctrl &c) {
+    c.sweep_done = 1;
+    c.sweep_group = 0;
+    c.sweep_band = 0;
+}
+
+// Designs bands from first_group on; when resuming, the first group entered
+// before anything is designed starts at the cursor's band. The limit test is
+// an equality on the count, so max_updates 0 designs nothing and a negative
+// max_updates sets no limit. Returns the number of bands designed.
+int32_t visit(peq_instance &inst, int32_t first_group, bool resume) {
+    peq_ctrl &c = inst.ctrl;
+    int32_t n = 0;
+    for (int32_t g = std::max(first_group, int32_t{0}); g < group_end(c); ++g) {
+        if (c.sweep_done != 0 || n == c.max_updates) break;
+        const int32_t first_band = resume && n == 0 ? std::max(c.sweep_band, int32_t{0}) : 0;
+        for (int32_t b = first_band; b < band_end(c, g); ++b) {
+            generate_coef(c.sample_rate, &inst.band_cur[g][b], &inst.coef[g][b]);
+            c.coef_changed = 1;
+            ++n;
+            --c.sweep_left;
+            if (n == c.max_updates) {
+                if (c.sweep_left == 0) {
+                    end_sweep(c);
+                } else if (b + 1 >= band_end(c, g)) {
+                    c.sweep_group = g + 1;
+                    c.sweep_band = 0;
+                    c.sweep_done = 0;
+                } else {
+                    c.sweep_group = g;
+                    c.sweep_band = b + 1;
+                    c.sweep_done = 0;
+                }
+                return n;
+            }
+            if (c.sweep_left == 0) {
+                end_sweep(c);
+                return n;
+            }
+        }
+    }
+    // Ran past the last active group: cursor and sweep_done stay.
+    return n;
+}
+
+void run_sweep(peq_instance &inst, int32_t first_group, bool resume) {
+    peq_ctrl &c = inst.ctrl;
+    // A sweep with nothing left to design ends at once. After a rate change
+    // with no active band the count would otherwise only go below zero once
+    // bands appear, and the sweep would never end.
+    if (c.sweep_left <= 0) {
+        end_sweep(c);
+        return;
+    }
+    if (visit(inst, first_group, resume) == 1) c.coef_changed = 0;
+}
+
+}  // namespace
+}  // namespace peq::control
+
+extern "C" void peq_coef_generate(peq_instance *inst) {
+    using namespace peq::control;
+    peq_ctrl &c = inst->ctrl;
+    if (c.rate_changed != 0) {
+        // A new rate restarts from the beginning, whatever was pending.
+        c.sweep_left = band_count_sum(c);
+        run_sweep(*inst, 0, false);
+    } else if (c.sweep_done != 0) {
+        c.coef_changed = 0;  // idle: changed bands were designed by the intake alone
+    } else {
+        run_sweep(*inst, c.sweep_group, true);
+    }
+}
