@@ -145,6 +145,10 @@ TEST(Frame, AcceptsEverythingWithinTheLimits) {
     const BadFrame kGood[] = {
         {"empty frame without buffers",
          [](peq_frame_params &p) { p.frame_len = 0, p.in_buf = p.out_buf = nullptr; }},
+        {"empty zero-phase frame without buffers",
+         [](peq_frame_params &p) {
+             p.frame_len = 0, p.zero_phase = 1, p.in_buf = p.out_buf = nullptr;
+         }},
         {"scene frame ignores custom bands",
          [](peq_frame_params &p) { p.scene_select = 22, p.band_count[0] = 99; }},
         {"bands past the taken groups are not read",
