@@ -62,3 +62,35 @@ TEST(Report, TotalSamplesIsAWrapping32BitProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reset runs before the intake on a first frame, so the frame's own settings
+// win over the defaults; peq_ppp_init makes the next frame a first frame
+// again, with the window built anew when that frame asks for zero-phase mode.
+TEST(FrameDriver, ReinitialisingMakesTheNextFrameAFirstFrame) {
+    Instance inst;
+    std::vector<int16_t> buf(16 * 2, 100);
+    peq_frame_params p = peq::test::make_params(buf.data(), buf.data(), 16, 2);
+    p.group_map = 011;
+    p.band_count[0] = 1;
+    p.bands[0][0] = {10000, 30, 7, 0};
+    p.zero_phase = 1;
+    peq_frame_info info;
+    ASSERT_EQ(peq_ppp_frame(&inst.desc, &p, &info), 0);
+    EXPECT_EQ(info.group_map, 011);  // not reset's -1
+    EXPECT_EQ(inst.ctrl().init_marker, PEQ_INIT_MARKER);
+    EXPECT_EQ(inst->window_tab[0].rise, 296);  // w(1) for N = 16
+
+    inst->band_cur[1][0] = {1, 2, 3, 4};
+    ASSERT_EQ(peq_ppp_init(&inst.desc), 0);
+    EXPECT_EQ(inst.ctrl().init_marker, 0);
+    EXPECT_EQ(inst->window_tab[0].rise, 0);
+    p.frame_len = 8;
+    ASSERT_EQ(peq_ppp_frame(&inst.desc, &p, &info), 0);
+    EXPECT_TRUE(peq::test::same_band(inst->band_cur[1][0], {320, 0, 5, 0}));  // reset ran
+    EXPECT_EQ(inst->window_tab[0].rise, 1106);  // w(1) for N = 8
+    EXPECT_EQ(inst->window_tab[8].rise, 0);     // beyond N: untouched since the clearing
+}
+
+}  // namespace
