@@ -18,8 +18,10 @@ build-%: deps
 test-%: build-%
 	@ctest --preset $* -j $(JOBS)
 
+# The tool's demo: a test signal through a scene, the equalized WAV and its
+# response plot, all in ./peq-demo/.
 demo: build-default
-	@build/default/examples/peq_example_host
+	@build/default/tools/peq/peq demo --dir peq-demo
 
 # Every preset's suite (host, sanitizers, ARMv6 under qemu, 32-bit x86),
 # then a bounded fuzz run.

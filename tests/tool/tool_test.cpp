@@ -1,0 +1,467 @@
+// The peq tool as a user runs it: the installed binary on generated audio
+// files and on settings files, its output compared sample for sample with
+// the same stream driven here through the library's entry points.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "peq/peq.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A fresh folder per test, so tests may run in parallel.
+fs::path scratch() {
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : name)
+        if (c == '/') c = '_';
+    const fs::path dir = fs::path(PEQ_SCRATCH) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+ToolRun peq(const std::string &args, const fs::path &dir) {
+    const std::string cmd = std::string("cd '") + dir.string() + "' && '" PEQ_TOOL "' " + args +
+                            " >stdout.txt 2>stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
+}
+
+std::string fixture(const std::string &name) { return std::string("'") + PEQ_FIXTURES + "/" + name + "'"; }
+
+// Audio as libsndfile's int interface carries it: interleaved, left-justified.
+struct Audio {
+    int channels = 2, rate = 48000, format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    std::vector<int32_t> samples;
+    int64_t frames() const { return static_cast<int64_t>(samples.size()) / channels; }
+};
+
+// A sweep-like tone plus deterministic noise at about -8 dBFS, different on
+// every channel, quantised to the file's width.
+Audio make_audio(int channels, int64_t frames, int format, int rate = 48000) {
+    Audio a;
+    a.channels = channels;
+    a.rate = rate;
+    a.format = format;
+    const int bits = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 16 : (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24 : 32;
+    uint32_t seed = 12345;
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const double noise = (static_cast<int32_t>(seed) / 2147483648.0) * 0.1;
+            const double t = static_cast<double>(i) / rate;
+            const double v = 0.3 * std::sin(2 * M_PI * (50 + 3000 * t) * t * (c + 1)) + noise;
+            const int64_t full = std::llround(v * 2147483647.0);
+            a.samples.push_back(static_cast<int32_t>(full & ~((int64_t{1} << (32 - bits)) - 1)));
+        }
+    return a;
+}
+
+void write_audio(const fs::path &p, const Audio &a) {
+    SF_INFO info{};
+    info.channels = a.channels;
+    info.samplerate = a.rate;
+    info.format = a.format;
+    SNDFILE *f = sf_open(p.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_writef_int(f, a.samples.data(), a.frames());
+    sf_close(f);
+}
+
+Audio read_audio(const fs::path &p) {
+    Audio a;
+    SF_INFO info{};
+    SNDFILE *f = sf_open(p.c_str(), SFM_READ, &info);
+    if (!f) {
+        ADD_FAILURE() << p << ": " << sf_strerror(nullptr);
+        return a;
+    }
+    a.channels = info.channels;
+    a.rate = info.samplerate;
+    a.format = info.format;
+    a.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_int(f, a.samples.data(), info.frames);
+    sf_close(f);
+    return a;
+}
+
+// The stream a host builds by hand: one instance, fixed frames, volumes 0 so
+// that a bypass frame shows in the report.
+struct Stream {
+    int bits = 16, frame_len = 256;
+    bool planar = false, as_device = false;
+    peq_frame_params settings{};  // scene or bands, mask, map, gain, zero-phase, max_updates
+};
+
+peq_frame_params scene_settings(int scene_no, int channels) {
+    peq_frame_params p;
+    std::memset(&p, 0, sizeof p);
+    p.scene_select = scene_no;
+    p.channel_mask = (1 << channels) - 1;
+    p.max_updates = 4;
+    return p;
+}
+
+std::vector<int32_t> drive_library(const Stream &s, const Audio &a) {
+    const int C = a.channels, N = s.frame_len;
+    const int64_t L = a.frames();
+    peq_ppp_desc desc{};
+    peq_query_ppp_mem(&desc);
+    std::vector<std::max_align_t> block(static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
+    desc.block_base = block.data();
+    peq_ppp_init(&desc);
+
+    peq_frame_params p = s.settings;
+    p.frame_len = N;
+    p.bits_per_sample = s.bits;
+    p.planar = s.planar;
+    p.sample_rate = a.rate;
+    p.channel_count = C;
+    std::vector<int16_t> in16(static_cast<size_t>(C) * N), out16(in16.size());
+    std::vector<int32_t> in32(in16.size()), out32(in16.size());
+    p.in_buf = s.bits == 16 ? static_cast<const void *>(in16.data()) : in32.data();
+    p.out_buf = s.bits == 16 ? static_cast<void *>(out16.data()) : out32.data();
+    peq_frame_info info;
+    auto bypass = [&] {
+        for (int c = 0; c < C; ++c)
+            if ((p.channel_mask >> c) & 1) return info.channel_volume[c] != 0;
+        return false;
+    };
+    if (!s.as_device) {
+        int guard = 0;
+        do {
+            EXPECT_EQ(peq_ppp_frame(&desc, &p, &info), PEQ_OK);
+        } while (bypass() && ++guard < 100);
+    }
+    const bool delayed = !s.as_device && p.zero_phase;
+    const int64_t frames = (L + N - 1) / N + (delayed ? 1 : 0);
+    std::vector<int32_t> all;
+    for (int64_t f = 0; f < frames; ++f) {
+        for (int i = 0; i < N; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int64_t n = f * N + i;
+                const int32_t v = n < L ? a.samples[static_cast<size_t>(n * C + c)] : 0;
+                const size_t k = s.planar ? static_cast<size_t>(c) * N + i : static_cast<size_t>(i) * C + c;
+                in16[k] = static_cast<int16_t>(v >> 16);
+                in32[k] = v;
+            }
+        EXPECT_EQ(peq_ppp_frame(&desc, &p, &info), PEQ_OK);
+        for (int i = 0; i < N; ++i)
+            for (int c = 0; c < C; ++c) {
+                const size_t k = s.planar ? static_cast<size_t>(c) * N + i : static_cast<size_t>(i) * C + c;
+                all.push_back(s.bits == 16 ? static_cast<int32_t>(static_cast<uint32_t>(out16[k]) << 16) : out32[k]);
+            }
+    }
+    // Zero-phase mode delays the enabled channels by one frame; a file tool
+    // takes that out.
+    std::vector<int32_t> out(static_cast<size_t>(L * C));
+    for (int64_t n = 0; n < L; ++n)
+        for (int c = 0; c < C; ++c) {
+            const int64_t from = delayed && ((p.channel_mask >> c) & 1) ? n + N : n;
+            out[static_cast<size_t>(n * C + c)] = all[static_cast<size_t>(from * C + c)];
+        }
+    return out;
+}
+
+// What a file of this format stores of a left-justified sample.
+int32_t stored(int32_t v, int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16: return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF0000u);
+    case SF_FORMAT_PCM_24: return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFFFF00u);
+    default: return v;
+    }
+}
+
+void expect_same_samples(const Audio &got, const std::vector<int32_t> &want, int format) {
+    ASSERT_EQ(got.samples.size(), want.size());
+    size_t diffs = 0, first = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (got.samples[i] != stored(want[i], format) && diffs++ == 0) first = i;
+    EXPECT_EQ(diffs, 0u) << "first difference at sample " << first << " (frame " << first / got.channels << ")";
+}
+
+bool has_temp_files(const fs::path &dir) {
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".peq-") != std::string::npos) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+struct ProcessCase {
+    const char *name;
+    int format;
+    const char *args;
+    Stream stream;
+};
+
+void PrintTo(const ProcessCase &c, std::ostream *os) { *os << c.name; }
+
+class ProcessTest : public testing::TestWithParam<ProcessCase> {};
+
+TEST_P(ProcessTest, OutputIsTheLibrarysStream) {
+    const auto &pc = GetParam();
+    const auto dir = scratch();
+    // 20000 frames: not a multiple of the frame length, so the last frame is partial.
+    const Audio in = make_audio(2, 20000, pc.format);
+    write_audio(dir / "in.wav", in);
+    const ToolRun r = peq(std::string("process in.wav out.wav ") + pc.args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio out = read_audio(dir / "out.wav");
+    EXPECT_EQ(out.format, in.format);  // same container and sample format
+    EXPECT_EQ(out.channels, in.channels);
+    EXPECT_EQ(out.rate, in.rate);
+    EXPECT_EQ(out.frames(), in.frames());
+    expect_same_samples(out, drive_library(pc.stream, in), pc.format);
+    EXPECT_NE(r.out.find("bypass"), std::string::npos) << "summary line: " << r.out;
+}
+
+Stream stream(int bits, bool as_device, peq_frame_params settings, bool planar = false, int frame_len = 256) {
+    Stream s;
+    s.bits = bits;
+    s.as_device = as_device;
+    s.settings = settings;
+    s.planar = planar;
+    s.frame_len = frame_len;
+    return s;
+}
+
+peq_frame_params zero_phase(peq_frame_params p) {
+    p.zero_phase = 1;
+    return p;
+}
+
+peq_frame_params gain(peq_frame_params p, int32_t g) {
+    p.master_gain = g;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tool, ProcessTest,
+    testing::Values(
+        ProcessCase{"AsDevice16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 5 --as-device",
+                    stream(16, true, scene_settings(5, 2))},
+        ProcessCase{"Primed16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 5", stream(16, false, scene_settings(5, 2))},
+        ProcessCase{"Primed32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "--scene 12 --master-gain -3.5",
+                    stream(32, false, gain(scene_settings(12, 2), -35))},
+        ProcessCase{"AsDevice32Planar", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "--scene 17 --as-device --planar --frame 100",
+                    stream(32, true, scene_settings(17, 2), true, 100)},
+        ProcessCase{"ZeroPhasePrimed", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 9 --zero-phase --frame 128",
+                    stream(16, false, zero_phase(scene_settings(9, 2)), false, 128)},
+        ProcessCase{"Flac24To16Bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "--scene 1 --bits 16",
+                    stream(16, false, scene_settings(1, 2))}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+
+peq_frame_params custom(std::initializer_list<std::initializer_list<peq_band>> groups, int32_t group_map,
+                        int32_t master_gain, int channels) {
+    peq_frame_params p;
+    std::memset(&p, 0, sizeof p);
+    int g = 0;
+    for (const auto &grp : groups) {
+        int b = 0;
+        for (const auto &band : grp) p.bands[g][b++] = band;
+        p.band_count[g++] = b;
+    }
+    p.group_map = group_map;
+    p.master_gain = master_gain;
+    p.channel_mask = (1 << channels) - 1;
+    p.max_updates = 4;
+    return p;
+}
+
+struct ImportCase {
+    const char *name, *file;
+    peq_frame_params settings;
+    const char *warning;  // a warning stderr must carry, or ""
+};
+
+void PrintTo(const ImportCase &c, std::ostream *os) { *os << c.name; }
+
+class ImportTest : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(ImportTest, BandsAreTheHandReadRecords) {
+    const auto &ic = GetParam();
+    const auto dir = scratch();
+    const ToolRun check = peq("check " + fixture(ic.file), dir);
+    EXPECT_EQ(check.status, 0) << check.err;
+    const Audio in = make_audio(2, 6000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    write_audio(dir / "in.wav", in);
+    const ToolRun r = peq("process in.wav out.wav --as-device --import " + fixture(ic.file), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(ic.warning), std::string::npos) << r.err;
+    expect_same_samples(read_audio(dir / "out.wav"), drive_library(stream(16, true, ic.settings), in),
+                        SF_FORMAT_PCM_16);
+}
+
+// Shelves carry q 7: the shelf designs do not read it.
+INSTANTIATE_TEST_SUITE_P(
+    Tool, ImportTest,
+    testing::Values(
+        ImportCase{"AutoEq", "autoeq_ParametricEQ.txt",
+                   custom({{{1050, 55, 7, 1}, {1800, -32, 6, 0}, {13300, 24, 14, 0}, {29900, -41, 21, 0},
+                            {45600, 36, 33, 0}, {61000, -26, 46, 0}, {80200, 19, 12, 0}, {97500, -12, 50, 0},
+                            {124000, 9, 29, 0}, {100000, -23, 7, 2}}},
+                          0, -61, 2),
+                   "Q 1.410 is taken as 1.4"},
+        ImportCase{"Rew", "rew_filters.txt",
+                   custom({{{630, -50, 40, 0}, {1250, -35, 20, 0}, {800, 30, 7, 1}, {2200, -20, 80, 0},
+                            {80000, -15, 7, 2}}},
+                          0, 0, 2),
+                   "LS is taken as LSC"},
+        // Channel 1 runs L's peak and the common shelf, channel 2 R's dip and
+        // the shelf, channels 3 to 8 the shelf alone.
+        ImportCase{"EqualizerApoChannels", "apo_channels.txt",
+                   custom({{{1000, 40, 10, 0}, {120000, 10, 7, 2}},
+                           {{30000, -25, 20, 0}, {120000, 10, 7, 2}},
+                           {{120000, 10, 7, 2}}},
+                          0 | 1 << 3 | 2 << 6 | 2 << 9 | 2 << 12 | 2 << 15 | 2 << 18 | 2 << 21, -30, 2),
+                   ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+
+struct ErrorCase {
+    const char *name;
+    const char *args;  // after "process in.wav out.wav", or a whole command line when it starts with '!'
+    int status;
+    const char *message;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
+
+class ErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorTest, ExplainsAndWritesNothing) {
+    const auto &ec = GetParam();
+    const auto dir = scratch();
+    write_audio(dir / "in.wav", make_audio(2, 3000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    write_audio(dir / "nine.wav", make_audio(9, 3000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::ofstream(dir / "text.wav") << "this is not audio\n";
+    std::string args = ec.args;
+    for (auto p = args.find("@"); p != std::string::npos; p = args.find("@"))
+        args.replace(p, 1, std::string(PEQ_FIXTURES) + "/");
+    const ToolRun r = peq(args[0] == '!' ? args.substr(1) : "process in.wav out.wav " + args, dir);
+    EXPECT_EQ(r.status, ec.status) << r.err;
+    EXPECT_NE(r.err.find(ec.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    EXPECT_FALSE(has_temp_files(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tool, ErrorTest,
+    testing::Values(
+        ErrorCase{"AboveNyquist", "--config @bad_nyquist.json", 1,
+                  "bad_nyquist.json: /groups/0/bands/0/freq_hz: frequency 30000.0 Hz is at or above half the sampling rate (24000.0 Hz"},
+        ErrorCase{"QNotPositive", "--config @bad_q.json", 1, "/groups/0/bands/0/q: Q -1.00 is not positive; accepted 0.1 to 100"},
+        ErrorCase{"GainSaturates", "--config @bad_gain.json", 1,
+                  "/groups/0/bands/0/gain_db: peak gain +14.0 dB is above +12.0 dB, the largest boost whose peaking coefficient words cannot saturate"},
+        ErrorCase{"UnknownKey", "--config @bad_key.json", 1, "/groups/0/bands/0/slope: unknown key \"slope\""},
+        ErrorCase{"JsonSyntax", "--config @bad_syntax.json", 1, "bad_syntax.json:2:16: invalid JSON"},
+        ErrorCase{"Unrealisable", "--import @bad_lowpass.txt", 1,
+                  "bad_lowpass.txt:3:14: filter type LP (low-pass) cannot be realised"},
+        ErrorCase{"ExplicitSlope", "--import @bad_slope.txt", 1, "bad_slope.txt:1:17: a shelf with an explicit slope"},
+        ErrorCase{"ElevenFilters", "--import @bad_eleven.txt", 1,
+                  "bad_eleven.txt:11:15: more than 10 filters: a channel runs exactly one group of at most 10 bands"},
+        ErrorCase{"NineChannels", "!process nine.wav out.wav --scene 1", 1, "nine.wav: 9 channels: the equalizer runs 1 to 8 channels"},
+        ErrorCase{"ZeroPhaseFrame", "--scene 1 --zero-phase --frame 2000", 2,
+                  "frame length 2000 is out of range for zero-phase mode: the library takes 2 to 1024"},
+        ErrorCase{"FrameZero", "--scene 1 --frame 0", 2, "accepted 1 to 65536 samples per channel"},
+        ErrorCase{"SceneRange", "--scene 23", 2, "--scene"},
+        ErrorCase{"NoSettings", "", 2, "give the settings"},
+        ErrorCase{"Unreadable", "!process text.wav out.wav --scene 1", 1, "text.wav: cannot read audio"},
+        ErrorCase{"Missing", "!process gone.wav out.wav --scene 1", 1, "gone.wav: cannot read audio"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Tool, ProcessInPlace) {
+    const auto dir = scratch();
+    const Audio in = make_audio(1, 5000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    write_audio(dir / "song.wav", in);
+    const ToolRun r = peq("process song.wav song.wav --scene 7 --as-device --quiet", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    expect_same_samples(read_audio(dir / "song.wav"), drive_library(stream(16, true, scene_settings(7, 1)), in),
+                        SF_FORMAT_PCM_16);
+    EXPECT_FALSE(has_temp_files(dir));
+}
+
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> split(const std::string &line) {
+    std::vector<std::string> out;
+    std::stringstream ss(line);
+    for (std::string cell; std::getline(ss, cell, ',');) out.push_back(cell);
+    return out;
+}
+
+TEST(Tool, ResponsePlotsPassThroughTheDesignedGain) {
+    const auto dir = scratch();
+    const ToolRun r = peq("response --config " + fixture("one_peak.json") +
+                          " --measure --svg plot.svg --png plot.png --csv curve.csv",
+                      dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    EXPECT_EQ(std::system(("'" PEQ_XMLLINT "' --noout '" + (dir / "plot.svg").string() + "'").c_str()), 0);
+    const std::string svg = slurp(dir / "plot.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+
+    cairo_surface_t *png = cairo_image_surface_create_from_png((dir / "plot.png").c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), 1200);
+    EXPECT_EQ(cairo_image_surface_get_height(png), 800);
+    cairo_surface_destroy(png);
+
+    // The plotted data: at the band's 1 kHz the designed, the coefficient
+    // words' and the measured curves all read the band's +6.0 dB.
+    std::ifstream csv(dir / "curve.csv");
+    std::string line;
+    std::getline(csv, line);
+    const auto head = split(line);
+    auto column = [&](const std::string &name) {
+        for (size_t i = 0; i < head.size(); ++i)
+            if (head[i] == name) return i;
+        ADD_FAILURE() << "no column " << name << " in " << line;
+        return size_t{0};
+    };
+    const size_t designed = column("group0_designed_db"), words = column("group0_words_db"),
+                 measured = column("group0_measured_db");
+    bool found = false;
+    while (std::getline(csv, line)) {
+        const auto row = split(line);
+        if (std::stod(row[0]) != 1000.0) continue;
+        found = true;
+        EXPECT_NEAR(std::stod(row[designed]), 6.0, 0.05);
+        EXPECT_NEAR(std::stod(row[words]), 6.0, 0.05);
+        EXPECT_NEAR(std::stod(row[measured]), 6.0, 0.05);
+    }
+    EXPECT_TRUE(found) << "the curve has no point at the band's 1000 Hz";
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Audio files through libsndfile. Samples travel as interleaved 32-bit
+// integers, left-justified whatever the file's width (a 16-bit sample s
+// arrives as s << 16), which is how libsndfile's int interface reads and
+// writes every format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <sndfile.h>
+
+namespace peq_tool {
+
+struct AudioFormat {
+    int channels = 0;
+    int sample_rate = 0;
+    int format = 0;  // SF_FORMAT_* container | subtype
+};
+
+// Bits of the source's samples: 8, 16, 24 or 32 (float and unknown: 32).
+int format_bits(int format);
+std::string format_name(int format);  // "WAV, 16-bit PCM"
+
+// --container and --sample-format, for the names users type; both throw
+// UsageError for an unknown name.
+int container_from_name(const std::string &name);
+int subtype_from_name(const std::string &name);
+
+class AudioReader {
+public:
+    explicit AudioReader(const std::string &path);  // Failure when unreadable
+    ~AudioReader();
+    AudioReader(const AudioReader &) = delete;
+    AudioReader &operator=(const AudioReader &) = delete;
+
+    const AudioFormat &format() const { return fmt_; }
+    int64_t frames() const { return frames_; }
+    // Reads up to `frames` frames; returns how many it read.
+    int64_t read(int32_t *interleaved, int64_t frames);
+
+private:
+    std::string path_;
+    SNDFILE *file_ = nullptr;
+    AudioFormat fmt_;
+    int64_t frames_ = 0;
+};
+
+class AudioWriter {
+public:
+    // Writes to an open descriptor (the safe output's temporary file).
+    AudioWriter(int fd, const std::string &shown_path, const AudioFormat &format);
+    ~AudioWriter();
+    AudioWriter(const AudioWriter &) = delete;
+    AudioWriter &operator=(const AudioWriter &) = delete;
+
+    void write(const int32_t *interleaved, int64_t frames);
+    void close();  // Failure when the file could not be completed
+
+private:
+    std::string path_;
+    SNDFILE *file_ = nullptr;
+};
+
+}  // namespace peq_tool

@@ -1,0 +1,105 @@
+#include "cli_settings.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include "errors.hpp"
+
+namespace peq_tool {
+
+void SettingsOptions::add_to(CLI::App &app, bool stream_options) {
+    auto *scene_opt = app.add_option("--scene", scene, "Use preset scene N (1 to 22)")->check(CLI::Range(1, PEQ_SCENE_COUNT));
+    auto *config_opt = app.add_option("--config", config, "JSON settings file (groups of bands, channel map, ...)");
+    auto *import_opt = app.add_option("--import", import_file,
+                                      "Equalizer APO / AutoEQ ParametricEQ.txt / REW filter export");
+    scene_opt->excludes(config_opt)->excludes(import_opt);
+    config_opt->excludes(import_opt);
+    app.add_option("--master-gain", master_gain_db,
+                   "Master gain in dB (the record's value). The library clamps it to -14..+1 dB and always "
+                   "applies a further -6 dB of headroom, in 0.5 dB steps")
+        ->check(CLI::Range(-100.0, 100.0));
+    app.add_flag("--zero-phase", zero_phase,
+                 "Zero-phase block filtering (every band runs backward and forward; one frame of latency)");
+    if (stream_options) {
+        app.add_option("--max-updates", max_updates,
+                       "Band designs per frame while the regeneration sweep runs (-1: all at once; default 4)")
+            ->check(CLI::Range(-1, 80));
+        app.add_option("--channels", channels, "Channels to filter, from 1: e.g. 1,2 or 1-4 or all (default all)");
+    }
+}
+
+std::vector<int> parse_channel_list(const std::string &text) {
+    std::vector<int> out;
+    if (text == "all") {
+        for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) out.push_back(c);
+        return out;
+    }
+    size_t pos = 0;
+    auto bad = [&] {
+        throw UsageError("--channels '" + text + "': give channel numbers from 1 to 8, e.g. 1,2 or 1-4 or all");
+    };
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string item = text.substr(pos, comma - pos);
+        int a = 0, b = 0;
+        char extra;
+        if (std::sscanf(item.c_str(), "%d-%d%c", &a, &b, &extra) == 2) {
+        } else if (std::sscanf(item.c_str(), "%d%c", &a, &extra) == 1) {
+            b = a;
+        } else {
+            bad();
+        }
+        if (a < 1 || b > PEQ_MAX_CHANNELS || a > b) bad();
+        for (int c = a; c <= b; ++c) out.push_back(c - 1);
+        pos = comma + 1;
+    }
+    return out;
+}
+
+void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings) {
+    for (const auto &w : warnings) std::cerr << "warning: " << w.str() << "\n";
+}
+
+void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what) {
+    std::string msg = what + " has " + std::to_string(errors.size()) + " problem" + (errors.size() == 1 ? "" : "s") + ":";
+    for (const auto &e : errors) msg += "\n  " + e.str();
+    throw Failure(msg);
+}
+
+peq_settings::Settings SettingsOptions::resolve(bool required) const {
+    peq_settings::Settings s;
+    s.source = "command line";
+    if (!config.empty() || !import_file.empty()) {
+        const std::string &path = config.empty() ? import_file : config;
+        // --config reads JSON and --import text, whatever the file's name.
+        auto r = peq_settings::read_settings_file(
+            path, config.empty() ? peq_settings::FileKind::import : peq_settings::FileKind::config);
+        print_warnings(r.warnings);
+        if (!r.ok()) fail_with(r.errors, path);
+        s = r.settings;
+    } else if (scene) {
+        s.scene = scene;
+        s.source = "scene " + std::to_string(scene);
+    } else if (required) {
+        throw UsageError("give the settings: --scene N (1 to 22), --config FILE or --import FILE");
+    }
+    std::vector<peq_settings::Diagnostic> errors, warnings;
+    if (master_gain_db) {
+        s.master_gain_db = *master_gain_db;
+        s.master_gain_where = peq_settings::Location{"--master-gain", 0, 0, {}};
+        if (*master_gain_db < peq_settings::limits::master_gain_low_db - 0.05 ||
+            *master_gain_db > peq_settings::limits::master_gain_high_db + 0.05)
+            std::cerr << "warning: --master-gain " << *master_gain_db
+                      << " dB is clamped by the library to the range -14.0 to +1.0 dB\n";
+    }
+    if (zero_phase) s.zero_phase = true;
+    if (max_updates) s.max_updates = *max_updates;
+    if (!channels.empty()) {
+        s.channels = parse_channel_list(channels);
+        s.channels_where = peq_settings::Location{"--channels", 0, 0, {}};
+    }
+    return s;
+}
+
+}  // namespace peq_tool

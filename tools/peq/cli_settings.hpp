@@ -1,0 +1,37 @@
+// The settings options shared by `process` and `response`: where the bands
+// come from (--scene, --config, --import) and the overrides of the command
+// line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "peq_settings/settings.hpp"
+
+namespace peq_tool {
+
+struct SettingsOptions {
+    int scene = 0;
+    std::string config, import_file;
+    std::optional<double> master_gain_db;
+    bool zero_phase = false;
+    std::optional<int> max_updates;
+    std::string channels;
+
+    void add_to(CLI::App &app, bool stream_options);
+    // Loads the settings file, applies the overrides and prints the
+    // warnings to stderr. Failure with every problem of the file.
+    peq_settings::Settings resolve(bool required) const;
+};
+
+// "1,2", "1-4,7", "all" (channels numbered from 1) to 0-based indices.
+std::vector<int> parse_channel_list(const std::string &text);
+
+// Failure listing every error of a settings file.
+[[noreturn]] void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what);
+void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings);
+
+}  // namespace peq_tool

@@ -1,0 +1,62 @@
+// `peq check`: validate a config or import file and explain every problem.
+#include <iostream>
+
+#include "commands.hpp"
+#include "errors.hpp"
+
+namespace peq_tool {
+
+void add_check_command(CLI::App &app) {
+    struct Options {
+        std::string file;
+        int rate = 48000;
+        bool config = false, import = false;
+    };
+    auto opt = std::make_shared<Options>();
+    auto *cmd = app.add_subcommand("check", "Validate a config (JSON) or import (EQ text) file");
+    cmd->add_option("FILE", opt->file, "The file to check")->required();
+    cmd->add_option("--rate", opt->rate, "Sampling rate the bands must fit below half of (default 48000)")
+        ->check(CLI::Range(1000, 768000));
+    auto *c = cmd->add_flag("--config", opt->config, "Read FILE as a JSON config whatever its name");
+    cmd->add_flag("--import", opt->import, "Read FILE as EQ text whatever its name")->excludes(c);
+    cmd->callback([opt] {
+        using peq_settings::FileKind;
+        const FileKind kind = opt->config ? FileKind::config : opt->import ? FileKind::import : FileKind::automatic;
+        auto r = peq_settings::read_settings_file(opt->file, kind);
+        peq_settings::check_stream(r.settings, opt->rate, PEQ_MAX_CHANNELS, r.errors);
+        print_warnings(r.warnings);
+        if (!r.ok()) fail_with(r.errors, opt->file);
+        const auto &s = r.settings;
+        std::cout << opt->file << ": valid; ";
+        if (s.scene) {
+            std::cout << "scene " << s.scene;
+        } else {
+            int active = 0;
+            for (const auto &g : s.groups) active += g.bands.empty() ? 0 : 1;
+            std::cout << active << " group" << (active == 1 ? "" : "s") << " with " << s.band_total() << " band"
+                      << (s.band_total() == 1 ? "" : "s");
+        }
+        std::cout << ", master gain " << s.master_gain_db << " dB";
+        if (s.zero_phase) std::cout << ", zero-phase";
+        std::cout << " (checked for " << opt->rate << " Hz)\n";
+        for (size_t i = 0; i < s.groups.size(); ++i) {
+            const auto &g = s.groups[i];
+            std::cout << "  " << (g.name.empty() ? "group " + std::to_string(i) : g.name) << ":";
+            if (g.bands.empty()) std::cout << " no bands";
+            std::cout << "\n";
+            for (const auto &b : g.bands) {
+                const auto rb = peq_settings::to_record_band(b);
+                char line[160];
+                if (b.type == peq_settings::BandType::peak)
+                    std::snprintf(line, sizeof line, "    %-9s %9.1f Hz %+6.1f dB  Q %.1f\n", band_type_name(b.type),
+                                  rb.fc / 10.0, rb.gain / 10.0, rb.q / 10.0);
+                else
+                    std::snprintf(line, sizeof line, "    %-9s %9.1f Hz %+6.1f dB  Q 0.71 (fixed)\n",
+                                  band_type_name(b.type), rb.fc / 10.0, rb.gain / 10.0);
+                std::cout << line;
+            }
+        }
+    });
+}
+
+}  // namespace peq_tool

@@ -1,0 +1,51 @@
+// `peq response`: the frequency response of every active band group.
+#include <iostream>
+
+#include "commands.hpp"
+#include "errors.hpp"
+#include "plot.hpp"
+
+namespace peq_tool {
+
+void add_response_command(CLI::App &app) {
+    struct Options {
+        SettingsOptions settings;
+        int rate = 48000, bits = 32, frame = 256;
+        std::string svg, png, csv;
+        bool measure = false;
+    };
+    auto opt = std::make_shared<Options>();
+    auto *cmd = app.add_subcommand("response", "Plot or tabulate the frequency response of the settings");
+    opt->settings.add_to(*cmd, false);
+    cmd->add_option("--rate", opt->rate, "Sampling rate in Hz (default 48000)")->check(CLI::Range(1000, 768000));
+    cmd->add_option("--svg", opt->svg, "Write the plot as SVG");
+    cmd->add_option("--png", opt->png, "Write the plot as PNG (1200 x 800)");
+    cmd->add_option("--csv", opt->csv, "Write the curves as CSV ('-' for stdout)");
+    cmd->add_flag("--measure", opt->measure,
+                  "Also measure the response: an impulse through the library's real frame path");
+    cmd->add_option("--bits", opt->bits, "Sample width of the measurement, 16 or 32 (default 32)")
+        ->check(CLI::IsMember({16, 32}));
+    cmd->add_option("--frame", opt->frame, "Frame length of the measurement (default 256)");
+    cmd->callback([opt] {
+        auto s = opt->settings.resolve(true);
+        check_frame_length(opt->frame, s.zero_phase);
+        std::vector<peq_settings::Diagnostic> errors;
+        peq_settings::check_stream(s, opt->rate, PEQ_MAX_CHANNELS, errors);
+        if (!errors.empty()) fail_with(errors, s.source);
+        ResponseOptions ro;
+        ro.rate = opt->rate;
+        ro.measure = opt->measure;
+        ro.bits = opt->bits;
+        ro.frame_len = opt->frame;
+        const auto set = compute_response(s, ro);
+        if (!opt->svg.empty()) write_plot(set, opt->svg, PlotFormat::svg);
+        if (!opt->png.empty()) write_plot(set, opt->png, PlotFormat::png);
+        if (!opt->csv.empty()) write_csv(set, opt->csv);
+        if (opt->svg.empty() && opt->png.empty() && opt->csv.empty()) write_csv(set, "-");
+        for (const auto *p : {&opt->svg, &opt->png})
+            if (!p->empty()) std::cerr << "wrote " << *p << "\n";
+        if (!opt->csv.empty() && opt->csv != "-") std::cerr << "wrote " << opt->csv << "\n";
+    });
+}
+
+}  // namespace peq_tool

@@ -1,0 +1,36 @@
+// One library instance in a block owned by the tool, driven through the
+// public entry points only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "peq/peq.h"
+
+namespace peq_tool {
+
+class Instance {
+public:
+    Instance();
+    Instance(const Instance &) = delete;
+    Instance &operator=(const Instance &) = delete;
+
+    // Runs one frame; a rejected frame (status 52) is a Failure.
+    void frame(const peq_frame_params &params, peq_frame_info &info);
+
+private:
+    peq_ppp_desc desc_{};
+    std::unique_ptr<std::max_align_t[]> block_;
+};
+
+// A bypass frame shows only in the report: the volume of an enabled channel
+// comes back lowered. Hosts therefore pass fixed volumes and compare.
+bool is_bypass(const peq_frame_params &params, const peq_frame_info &info);
+
+// The Q11 factor and the level in dB of the gain stage for a record's
+// master gain (clamped, 6 dB lower, 0.5 dB table steps).
+int32_t master_gain_factor(int32_t record_master_gain);
+double master_gain_applied_db(int32_t record_master_gain);
+
+}  // namespace peq_tool

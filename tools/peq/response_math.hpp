@@ -1,0 +1,68 @@
+// Frequency responses of band groups, three ways: the double-precision
+// design as the library computes it before rounding, the fixed-point
+// coefficient words the library stores, and the library's real frame path
+// measured with an impulse (FFT by FFTW3).
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "peq/peq_internal.h"
+#include "peq_settings/settings.hpp"
+
+namespace peq_tool {
+
+// One second-order section in double precision: H(z) = B(z) / A(z).
+struct Section {
+    double b[3] = {1, 0, 0};
+    double a[3] = {1, 0, 0};
+    std::complex<double> at(double freq_hz, double rate) const;
+};
+
+// The design as the library computes it (same operations, same constants):
+// the raw coefficients and the divisors of the quotients it converts.
+struct DoubleDesign {
+    double b[3], a[3];   // b0, b1, b2 and a0, a1, a2
+    double d_num, d_den; // divisors of the feed-forward and feedback quotients
+    int scale;
+    Section section() const;
+};
+
+enum class DesignKind { band, crossover };
+DoubleDesign design_double(int rate, const peq_band &band, DesignKind kind = DesignKind::band);
+
+// The section the coefficient words realise (Q31 words times scale).
+Section section_from_words(const peq_coef &coef);
+
+struct GroupCurve {
+    std::string label;
+    std::vector<peq_band> bands;  // record units
+    std::vector<double> designed_db, designed_deg, words_db, words_deg, measured_db, measured_deg;
+};
+
+struct ResponseSet {
+    std::string source;
+    int rate = 48000;
+    bool zero_phase = false, measured = false;
+    int32_t master_gain_record = 0;
+    double master_gain_applied_db = 0;
+    std::vector<double> freqs;
+    std::vector<GroupCurve> groups;
+};
+
+struct ResponseOptions {
+    int rate = 48000;
+    bool measure = false;
+    int bits = 32;
+    int frame_len = 256;
+    int points = 600;
+};
+
+// The responses of every active band group; master gain not included (it
+// is noted in the set). In zero-phase mode each band runs twice, so the
+// curves are |H|^2 with zero phase; a scene's bands run at half their gain
+// there, custom groups at their full gain (the library reloads them).
+ResponseSet compute_response(const peq_settings::Settings &settings, const ResponseOptions &options);
+
+}  // namespace peq_tool

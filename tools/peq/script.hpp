@@ -1,0 +1,45 @@
+// A script of timed setting changes, to simulate a device stream with scene
+// switches and rate changes:
+//
+//   [ {"frame": 0, "scene": 5},
+//     {"seconds": 2.0, "scene": 12, "master_gain_db": -3},
+//     {"frame": 400, "sample_rate": 44100},
+//     {"seconds": 6.5, "config": {"groups": [...]}} ]
+//
+// Times count library frames of the audio (or seconds of it); the changes
+// take effect on the frame that starts there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "peq_settings/settings.hpp"
+
+namespace peq_tool {
+
+struct ScriptEvent {
+    std::optional<long long> frame;
+    std::optional<double> seconds;
+    std::string where;  // "FILE: /3" for messages
+    std::optional<int> scene;
+    std::optional<peq_settings::Settings> config;
+    std::optional<int> sample_rate;
+    std::optional<double> master_gain_db;
+    std::optional<bool> zero_phase;
+    std::optional<int> max_updates;
+    std::optional<std::vector<int>> channels;  // 0-based
+
+    long long frame_at(int file_rate, int frame_len) const;
+    // Changes `s`, and the record's sampling rate when the event sets one.
+    void apply(peq_settings::Settings &s, int &record_rate) const;
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;  // in time order
+};
+
+// Reads a script file; Failure with every problem, each naming its JSON path.
+Script read_script(const std::string &path, std::vector<std::string> &warnings);
+
+}  // namespace peq_tool

@@ -1,0 +1,56 @@
+// The frame loop of `peq process`: file samples in, library frames through
+// one instance, file samples out.
+//
+// By default the stream behaves as a file tool should: silent frames prime
+// the instance until the regeneration sweep is over (so no bypass frame
+// falls on the audio), the output has the input's length, and in zero-phase
+// mode the one-frame latency of the enabled channels is taken out. With
+// as_device the stream is the device's from its first frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "peq_settings/settings.hpp"
+#include "script.hpp"
+
+namespace peq_tool {
+
+struct StreamConfig {
+    int channels = 2;
+    int sample_rate = 48000;
+    int bits = 16;          // library sample width: 16 or 32
+    int frame_len = 256;    // samples per channel per library frame
+    bool planar = false;
+    bool as_device = false;
+    peq_settings::Settings settings;
+    const Script *script = nullptr;
+};
+
+struct StreamStats {
+    long long frames = 0;         // library frames carrying audio
+    long long bypass_frames = 0;  // of those, bypass frames
+    long long priming_frames = 0;
+    int64_t peak_in = 0, peak_out = 0;  // largest magnitudes, left-justified 32-bit
+};
+
+// Reads up to n interleaved frames into the buffer, returns the count (0 at the end).
+using Source = std::function<int64_t(int32_t *, int64_t)>;
+using Sink = std::function<void(const int32_t *, int64_t)>;
+// Called after every frame with the audio frames done so far.
+using Progress = std::function<void(int64_t)>;
+
+// Frame lengths the library takes: 1 to 65536 in real time, 2 to 1024 in
+// zero-phase mode. Throws UsageError naming the range.
+void check_frame_length(int frame_len, bool zero_phase);
+
+// Throws Failure with every problem of the settings for this stream (band
+// frequencies at the record's rates, channels present), script included.
+void check_stream_settings(const StreamConfig &config, std::vector<std::string> &warnings);
+
+StreamStats run_stream(const StreamConfig &config, int64_t total_frames, const Source &source,
+                       const Sink &sink, const Progress &progress);
+
+}  // namespace peq_tool

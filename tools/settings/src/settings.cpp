@@ -1,0 +1,274 @@
+// The settings model: locations, shared checks, reading a file of either
+// kind, stream checks and the conversion to the frame record.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "checks.hpp"
+#include "peq_settings/settings.hpp"
+
+namespace peq_settings {
+
+std::string Location::str() const {
+    std::string s = file.empty() ? std::string("<settings>") : file;
+    if (line > 0) {
+        s += ":" + std::to_string(line);
+        if (column > 0) s += ":" + std::to_string(column);
+    } else if (!json_path.empty()) {
+        s += ": " + json_path;
+    }
+    return s;
+}
+
+const char *band_type_name(BandType type) {
+    switch (type) {
+    case BandType::peak: return "peak";
+    case BandType::low_shelf: return "lowshelf";
+    case BandType::high_shelf: return "highshelf";
+    }
+    return "?";
+}
+
+double max_gain_db(BandType type) {
+    return type == BandType::peak ? limits::max_peak_gain_db : limits::max_shelf_gain_db;
+}
+
+int Settings::band_total() const {
+    int n = 0;
+    for (const auto &g : groups) n += static_cast<int>(g.bands.size());
+    return n;
+}
+
+int32_t to_tenths(double value) { return static_cast<int32_t>(std::lround(value * 10.0)); }
+
+peq_band to_record_band(const Band &band) {
+    peq_band b{};
+    b.fc = to_tenths(band.freq_hz);
+    b.gain = to_tenths(band.gain_db);
+    // Shelves ignore q; the record still carries a sensible value.
+    b.q = band.type == BandType::peak ? to_tenths(band.q) : 7;
+    b.type = static_cast<int32_t>(band.type);
+    return b;
+}
+
+int master_gain_table_index(int32_t record_master_gain) {
+    const int32_t clamped = std::clamp<int32_t>(record_master_gain, -140, 10) - 60;
+    return 40 + clamped / 5;  // truncating division, as the gain stage does
+}
+
+namespace detail {
+
+std::string format_number(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+std::string format_db(double db) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%+.1f dB", db);
+    return buf;
+}
+
+namespace {
+// A change by rounding that a listener or a reader of the file might care
+// about: more than 0.1 % of the value (frequency, Q) or 0.005 dB (gain).
+bool noticeable(double value, double rounded, bool absolute_db) {
+    const double d = std::fabs(rounded - value);
+    return absolute_db ? d > 0.005 : d > 0.001 * std::fabs(value);
+}
+}  // namespace
+
+void check_band(const Band &band, bool q_given, const BandPlaces &at,
+                std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings) {
+    const double f = band.freq_hz;
+    if (!std::isfinite(f) || f < limits::min_freq_hz) {
+        errors.push_back({at.freq, "frequency " + format_number(f, 2) +
+                                       " Hz is out of range: accepted from 1 Hz to below half "
+                                       "the sampling rate"});
+    } else if (noticeable(f, to_tenths(f) / 10.0, false)) {
+        warnings.push_back({at.freq, "frequency " + format_number(f, 3) + " Hz is taken as " +
+                                         format_number(to_tenths(f) / 10.0, 1) +
+                                         " Hz (the record holds 0.1 Hz steps)"});
+    }
+
+    const double g = band.gain_db;
+    const double gmax = max_gain_db(band.type);
+    if (!std::isfinite(g) || g < limits::min_gain_db || g > gmax) {
+        std::string why;
+        if (std::isfinite(g) && g > gmax)
+            why = band.type == BandType::peak
+                      ? " is above +12.0 dB, the largest boost whose peaking coefficient words "
+                        "cannot saturate (b0 and b2 reach the 32-bit limit beyond it)"
+                      : " is above +24.0 dB, the largest boost whose shelving coefficient words "
+                        "cannot saturate (b1 reaches the 32-bit limit beyond it)";
+        else
+            why = " is out of range";
+        errors.push_back({at.gain, std::string(band_type_name(band.type)) + " gain " +
+                                       format_db(g) + why + "; accepted " +
+                                       format_db(limits::min_gain_db) + " to " + format_db(gmax)});
+    } else if (noticeable(g, to_tenths(g) / 10.0, true)) {
+        warnings.push_back({at.gain, "gain " + format_number(g, 3) + " dB is taken as " +
+                                         format_db(to_tenths(g) / 10.0) +
+                                         " (the record holds 0.1 dB steps)"});
+    }
+
+    const double q = band.q;
+    if (band.type == BandType::peak || q_given) {
+        if (!std::isfinite(q) || q <= 0.0) {
+            errors.push_back({at.q, "Q " + format_number(q, 2) +
+                                        " is not positive; accepted 0.1 to 100"});
+            return;
+        }
+    }
+    if (band.type == BandType::peak) {
+        if (q < limits::min_q || q > limits::max_q) {
+            errors.push_back({at.q, "Q " + format_number(q, 3) +
+                                        " is out of range (the record holds tenths); accepted "
+                                        "0.1 to 100"});
+        } else if (noticeable(q, to_tenths(q) / 10.0, false)) {
+            warnings.push_back({at.q, "Q " + format_number(q, 3) + " is taken as " +
+                                          format_number(to_tenths(q) / 10.0, 1) +
+                                          " (the record holds tenths of Q)"});
+        }
+    } else if (q_given && std::fabs(q - 0.7071) > 0.015) {
+        warnings.push_back({at.q, "Q " + format_number(q, 2) +
+                                      " of a shelf is ignored: the equalizer's shelves have the "
+                                      "fixed Q 0.71 (1/sqrt 2)"});
+    }
+}
+
+void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &errors,
+                       std::vector<Diagnostic> &warnings) {
+    if (!std::isfinite(db) || std::fabs(db) > limits::master_gain_abs_db) {
+        errors.push_back({at, "master gain " + format_number(db, 2) +
+                                  " dB is out of range; accepted -100 to +100 dB (the library "
+                                  "uses -14.0 to +1.0 dB)"});
+        return;
+    }
+    if (db < limits::master_gain_low_db - 0.05 || db > limits::master_gain_high_db + 0.05) {
+        warnings.push_back({at, "master gain " + format_db(db) +
+                                    " is clamped by the library to the range -14.0 to +1.0 dB"});
+    }
+}
+
+}  // namespace detail
+
+bool looks_like_config(const std::string &path, std::string_view text) {
+    auto ext = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".json") return true;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        return c == '{';
+    }
+    return false;
+}
+
+Result read_settings_file(const std::string &path, FileKind kind) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Result r;
+        r.errors.push_back({Location{path, 0, 0, {}}, "cannot open the file for reading"});
+        return r;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    const bool json = kind == FileKind::automatic ? looks_like_config(path, text) : kind == FileKind::config;
+    return json ? read_config(text, path) : read_import(text, path);
+}
+
+void check_stream(const Settings &settings, int sample_rate, int channel_count,
+                  std::vector<Diagnostic> &errors) {
+    const double nyquist = sample_rate / 2.0;
+    for (const auto &g : settings.groups) {
+        for (const auto &b : g.bands) {
+            if (to_tenths(b.freq_hz) >= to_tenths(nyquist)) {
+                errors.push_back({b.where, "frequency " + detail::format_number(b.freq_hz, 1) +
+                                               " Hz is at or above half the sampling rate (" +
+                                               detail::format_number(nyquist, 1) + " Hz at " +
+                                               std::to_string(sample_rate) +
+                                               " Hz); accepted from 1 Hz to below " +
+                                               detail::format_number(nyquist, 1) + " Hz"});
+            }
+        }
+    }
+    if (settings.channels) {
+        for (int c : *settings.channels) {
+            if (c >= channel_count) {
+                errors.push_back({settings.channels_where,
+                                  "channel " + std::to_string(c + 1) + " does not exist: the audio has " +
+                                      std::to_string(channel_count) + " channel" +
+                                      (channel_count == 1 ? "" : "s") + "; accepted 1 to " +
+                                      std::to_string(channel_count)});
+            }
+        }
+    }
+}
+
+RecordSettings to_record(const Settings &settings, int channel_count) {
+    RecordSettings r;
+    r.master_gain = to_tenths(settings.master_gain_db);
+    r.zero_phase = settings.zero_phase ? 1 : 0;
+    r.max_updates = settings.max_updates;
+
+    if (settings.channels) {
+        for (int c : *settings.channels)
+            if (c >= 0 && c < channel_count) r.channel_mask |= 1 << c;
+    } else {
+        r.channel_mask = (1 << channel_count) - 1;
+    }
+
+    if (settings.scene >= 1 && settings.scene <= PEQ_SCENE_COUNT) {
+        r.scene_select = settings.scene;
+        return r;
+    }
+
+    // The library takes as many groups as there are nonzero band counts,
+    // from the front: groups with bands go first, in their order, and every
+    // channel of an empty group points past them, where the count is 0.
+    int slot[PEQ_MAX_GROUPS];
+    int used = 0;
+    const int ngroups = std::min<int>(static_cast<int>(settings.groups.size()), PEQ_MAX_GROUPS);
+    for (int g = 0; g < ngroups; ++g) {
+        const auto &bands = settings.groups[static_cast<size_t>(g)].bands;
+        if (bands.empty()) continue;
+        slot[g] = used;
+        const int n = std::min<int>(static_cast<int>(bands.size()), PEQ_MAX_BANDS);
+        r.band_count[used] = n;
+        for (int b = 0; b < n; ++b) r.bands[used][b] = to_record_band(bands[static_cast<size_t>(b)]);
+        ++used;
+    }
+    const int empty_slot = std::min(used, PEQ_MAX_GROUPS - 1);
+    for (int g = 0; g < ngroups; ++g)
+        if (settings.groups[static_cast<size_t>(g)].bands.empty()) slot[g] = empty_slot;
+
+    uint32_t map = 0;
+    for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) {
+        int g = c < static_cast<int>(settings.channel_group.size())
+                    ? settings.channel_group[static_cast<size_t>(c)]
+                    : 0;
+        const int s = (g >= 0 && g < ngroups) ? slot[g] : empty_slot;
+        map |= static_cast<uint32_t>(s & 7) << (3 * c);
+    }
+    r.group_map = static_cast<int32_t>(map);
+    return r;
+}
+
+void apply_to_params(const RecordSettings &record, peq_frame_params &p) {
+    p.scene_select = record.scene_select;
+    p.group_map = record.group_map;
+    p.channel_mask = record.channel_mask;
+    for (int g = 0; g < PEQ_MAX_GROUPS; ++g) {
+        p.band_count[g] = record.band_count[g];
+        for (int b = 0; b < PEQ_MAX_BANDS; ++b) p.bands[g][b] = record.bands[g][b];
+    }
+    p.master_gain = record.master_gain;
+    p.zero_phase = record.zero_phase;
+    p.max_updates = record.max_updates;
+}
+
+}  // namespace peq_settings
