@@ -2,11 +2,17 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, cross, fuzz
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, cross, fuzz, math, hosts, bench
 #
+# bench brings sox and ffmpeg, the programs `make bench` compares the tool
+# with on a whole file.
+# hosts brings GStreamer and LV2 for the host adapters, with the programs
+# their tests run (gst-launch-1.0, wavparse and wavenc, lv2apply, lv2info).
 # cross brings the ARMv6 soft-float cross compiler with qemu-user, and the
 # 32-bit x86 compiler. It installs g++-12-multilib, never g++-multilib, which
 # would remove the ARM cross compilers.
+# math brings GNU MPFR, the reference of the design functions' host tests
+# (the library does not use it).
 set -euo pipefail
 
 declare -A groups=(
@@ -14,6 +20,9 @@ declare -A groups=(
   [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libcairo2-dev libfftw3-dev libxml2-utils"
   [cross]="g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user g++-12-multilib"
   [fuzz]="clang libclang-rt-14-dev"
+  [math]="libmpfr-dev"
+  [bench]="sox ffmpeg"
+  [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils"
 )
 
 wanted=()

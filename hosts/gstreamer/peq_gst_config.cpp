@@ -1,0 +1,67 @@
+// The element reads its `config` file with the tool's settings library, so
+// that both accept exactly the same schema and turn it into the same record.
+#include "peq_gst_config.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#ifdef PEQ_GST_HAVE_SETTINGS
+#include "peq_settings/settings.hpp"
+#endif
+
+namespace {
+
+char *dup(const std::string &s) {
+    char *p = static_cast<char *>(std::malloc(s.size() + 1));
+    if (p) std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+}  // namespace
+
+extern "C" int peq_gst_config_supported(void) {
+#ifdef PEQ_GST_HAVE_SETTINGS
+    return 1;
+#else
+    return 0;
+#endif
+}
+
+extern "C" char *peq_gst_config_read(const char *path, peq_gst_config *out, char **warnings) {
+    *warnings = nullptr;
+#ifdef PEQ_GST_HAVE_SETTINGS
+    // Nothing may leave this function as an exception: the caller is C.
+    try {
+        const auto r = peq_settings::read_settings_file(path, peq_settings::FileKind::config);
+        std::string text;
+        for (const auto &w : r.warnings) text += (text.empty() ? "" : "\n") + w.str();
+        if (!text.empty()) *warnings = dup(text);
+        if (!r.ok()) {
+            std::string msg;
+            for (const auto &e : r.errors) msg += (msg.empty() ? "" : "\n") + e.str();
+            return dup(msg);
+        }
+        const auto rec = peq_settings::to_record(r.settings, PEQ_MAX_CHANNELS);
+        peq_gst_config c{};
+        c.scene = rec.scene_select;
+        c.group_map = rec.group_map;
+        std::memcpy(c.band_count, rec.band_count, sizeof c.band_count);
+        std::memcpy(c.bands, rec.bands, sizeof c.bands);
+        c.master_gain_db = r.settings.master_gain_db;
+        c.zero_phase = rec.zero_phase;
+        c.max_updates = rec.max_updates;
+        c.channel_mask = static_cast<uint32_t>(rec.channel_mask) & 0xFFu;
+        *out = c;
+        return nullptr;
+    } catch (const std::exception &e) {
+        return dup(std::string(path) + ": " + e.what());
+    } catch (...) {
+        return dup(std::string(path) + ": the settings could not be read");
+    }
+#else
+    (void)out;
+    return dup(std::string(path) + ": this build of the element has no settings support "
+                                   "(it was configured without nlohmann-json)");
+#endif
+}

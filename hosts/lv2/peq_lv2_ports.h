@@ -1,0 +1,99 @@
+/*
+ * The ports of the peq LV2 plug-in, shared by the plug-in and the program
+ * that writes its Turtle description, so that the two cannot disagree.
+ *
+ * Both variants (mono, stereo) have the audio inputs first, then the audio
+ * outputs, then the controls below in this order.
+ */
+#ifndef PEQ_LV2_PORTS_H
+#define PEQ_LV2_PORTS_H
+
+#include <stdio.h>
+
+#define PEQ_LV2_URI_MONO "urn:peq:equalizer:mono"
+#define PEQ_LV2_URI_STEREO "urn:peq:equalizer:stereo"
+
+/* Samples per channel of one library frame. */
+#define PEQ_LV2_FRAME 256
+#define PEQ_LV2_BANDS 10
+/* Zero-phase mode holds one frame to fill it and one for the delay of the
+ * filtered channels. */
+#define PEQ_LV2_ZERO_PHASE_LATENCY (2 * PEQ_LV2_FRAME)
+
+enum peq_lv2_control {
+    PEQ_LV2_SCENE,
+    PEQ_LV2_MASTER_GAIN,
+    PEQ_LV2_ZERO_PHASE,
+    PEQ_LV2_BAND_FIRST, /* four controls per band, in the order below */
+    PEQ_LV2_LATENCY = PEQ_LV2_BAND_FIRST + 4 * PEQ_LV2_BANDS, /* the one output */
+    PEQ_LV2_CONTROLS
+};
+
+enum peq_lv2_band_control { PEQ_LV2_BAND_TYPE, PEQ_LV2_BAND_FREQ, PEQ_LV2_BAND_GAIN, PEQ_LV2_BAND_Q };
+
+/* Values of a band's type control: off, then the library's three types. */
+enum peq_lv2_band_type { PEQ_LV2_OFF, PEQ_LV2_PEAK, PEQ_LV2_LOW_SHELF, PEQ_LV2_HIGH_SHELF };
+
+enum peq_lv2_kind { PEQ_LV2_KIND_FLOAT, PEQ_LV2_KIND_ENUM, PEQ_LV2_KIND_TOGGLE, PEQ_LV2_KIND_LATENCY };
+
+typedef struct peq_lv2_control_desc {
+    char symbol[24];
+    char name[32];
+    float min, max, def;
+    enum peq_lv2_kind kind;
+    const char *unit;  /* a units: name, or NULL; the name shows it too, for hosts that show no units */
+    int logarithmic;
+} peq_lv2_control_desc;
+
+/* The description of control i (0 .. PEQ_LV2_CONTROLS - 1). */
+static inline peq_lv2_control_desc peq_lv2_control(int i) {
+    /* ISO octave centres for the bands' default frequencies. */
+    static const float centre[PEQ_LV2_BANDS] = {31.5f, 63.0f, 125.0f, 250.0f, 500.0f,
+                                                1000.0f, 2000.0f, 4000.0f, 8000.0f, 16000.0f};
+    peq_lv2_control_desc d = {"", "", 0.0f, 1.0f, 0.0f, PEQ_LV2_KIND_FLOAT, NULL, 0};
+    if (i == PEQ_LV2_SCENE) {
+        d = (peq_lv2_control_desc){"scene", "Scene", 0.0f, 22.0f, 0.0f, PEQ_LV2_KIND_ENUM, NULL, 0};
+    } else if (i == PEQ_LV2_MASTER_GAIN) {
+        /* The library's clamp range; it applies the gain 6 dB lower. */
+        d = (peq_lv2_control_desc){"master_gain", "Master gain (dB)", -14.0f, 1.0f, 0.0f, PEQ_LV2_KIND_FLOAT, "db", 0};
+    } else if (i == PEQ_LV2_ZERO_PHASE) {
+        d = (peq_lv2_control_desc){"zero_phase", "Zero phase", 0.0f, 1.0f, 0.0f, PEQ_LV2_KIND_TOGGLE, NULL, 0};
+    } else if (i == PEQ_LV2_LATENCY) {
+        d = (peq_lv2_control_desc){"latency", "Latency (samples)", 0.0f, (float)PEQ_LV2_ZERO_PHASE_LATENCY, 0.0f,
+                                   PEQ_LV2_KIND_LATENCY, "frame", 0};
+    } else if (i > PEQ_LV2_ZERO_PHASE && i < PEQ_LV2_LATENCY) {
+        const int band = (i - PEQ_LV2_BAND_FIRST) / 4, what = (i - PEQ_LV2_BAND_FIRST) % 4;
+        static const char *const part[4] = {"type", "freq", "gain", "q"};
+        static const char *const label[4] = {"type", "frequency (Hz)", "gain (dB)", "Q"};
+        snprintf(d.symbol, sizeof d.symbol, "band%d_%s", band + 1, part[what]);
+        snprintf(d.name, sizeof d.name, "Band %d %s", band + 1, label[what]);
+        switch (what) {
+        case PEQ_LV2_BAND_TYPE:
+            d.max = 3.0f;
+            d.kind = PEQ_LV2_KIND_ENUM;
+            break;
+        case PEQ_LV2_BAND_FREQ:
+            d.min = 20.0f;
+            d.max = 20000.0f;
+            d.def = centre[band];
+            d.unit = "hz";
+            d.logarithmic = 1;
+            break;
+        case PEQ_LV2_BAND_GAIN:
+            /* Peaking boosts above 12 dB would saturate a coefficient word. */
+            d.min = -24.0f;
+            d.max = 12.0f;
+            d.unit = "db";
+            break;
+        default:
+            d.min = 0.1f;
+            d.max = 10.0f;
+            d.def = 1.0f;
+            d.logarithmic = 1;
+            break;
+        }
+    }
+    return d;
+}
+
+#endif /* PEQ_LV2_PORTS_H */
