@@ -26,7 +26,7 @@ demo: build-default
 # Every preset's suite (host, sanitizers, ARMv6 under qemu, 32-bit x86),
 # then a bounded fuzz run.
 check:
-	@scripts/install-deps.sh build tool cross fuzz
+	@scripts/install-deps.sh build tool cross fuzz hosts math
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/check.sh $(PRESETS_CHECK)
 
 fuzz:
