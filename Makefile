@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PRESETS_CHECK := default asan tsan arm1136 i686
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps demo check fuzz build-% test-% clean
+.PHONY: all deps demo check fuzz verify-math build-% test-% clean
 
 all: build-default
 
@@ -32,6 +32,17 @@ check:
 fuzz:
 	@scripts/install-deps.sh build fuzz
 	@scripts/fuzz.sh $(or $(SECONDS),600)
+
+# The long sweep of the design functions against GNU MPFR (every gain, the
+# common rates up to 192 kHz, ten times the random counts), the golden
+# records and their reproduction from MPFR, in the default preset.
+verify-math:
+	@scripts/install-deps.sh build tool math
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) \
+	  --target crmath_mpfr_test crmath_test design_golden_test gen_design_golden
+	@PEQ_MATH_SWEEP=full ctest --preset default -j $(JOBS) \
+	  -R '^(DesignMath|GoldenRecords|no_fma)\.|VersusMpfr|design_golden_reproducible'
 
 clean:
 	rm -rf build

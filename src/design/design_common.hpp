@@ -1,9 +1,9 @@
 // The quantities the peak and the shelves share.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
+#include "design/crmath/crmath.hpp"
 #include "peq/peq_internal.h"
 
 namespace peq::design {
@@ -22,14 +22,15 @@ struct Prewarp {
 };
 
 // Bilinear prewarp of fc / 10 Hz at fs, and 10^(gain / 200). Each operation
-// is rounded separately in this order.
+// is rounded separately in this order; tan and 10^y are correctly rounded
+// (crmath/), so the words are the same on every platform.
 inline Prewarp prewarp(int32_t sample_rate, const peq_band &band) {
     const double P = kPi / static_cast<double>(sample_rate);
     Prewarp p{};
-    p.K = std::tan((static_cast<double>(band.fc) * P) / 10.0);
+    p.K = crmath::cr_tan((static_cast<double>(band.fc) * P) / 10.0);
     p.K2 = p.K * p.K;
     p.S = p.K2 + 1.0;
-    p.V = std::pow(10.0, static_cast<double>(band.gain) / 200.0);
+    p.V = crmath::cr_exp10(static_cast<double>(band.gain) / 200.0);  // pow(10, gain / 200)
     return p;
 }
 

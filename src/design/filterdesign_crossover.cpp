@@ -4,6 +4,7 @@
 // 32768 or more wraps in 16 bits, which happens only within about fs / 291000
 // Hz of either end of the band.
 #include "design/coef_convert.hpp"
+#include "design/crmath/crmath.hpp"
 #include "design/design_common.hpp"
 
 using namespace peq::design;
@@ -12,8 +13,8 @@ extern "C" int32_t filterdesign_crossover(int32_t sample_rate, const peq_band *b
                                           peq_coef *coef) {
     const double w =
         ((static_cast<double>(band->fc) / 10.0) * kTwoPi) / static_cast<double>(sample_rate);
-    const double sw = std::sin(w);
-    const double cw = std::cos(w);
+    const double sw = peq::crmath::cr_sin(w);  // correctly rounded, as cos
+    const double cw = peq::crmath::cr_cos(w);
     const double alpha = sw / kSqrt2;
     const double D = 2.0 * alpha + 2.0;  // 2 a0
 

@@ -4,8 +4,7 @@
 // Word k holds the rising weight w(k + 1) and the falling weight w(N - k), so
 // the split reads both halves of the block's window from one word. Words at
 // or above N are left as they are.
-#include <cmath>
-
+#include "design/crmath/crmath.hpp"
 #include "peq/peq_internal.h"
 
 extern "C" void hanning_window_generate(peq_instance *inst) {
@@ -15,7 +14,8 @@ extern "C" void hanning_window_generate(peq_instance *inst) {
     for (int32_t i = 1; i <= n; ++i) {
         // The product first, with the program's constant for 2 pi.
         const double theta = (static_cast<double>(i) * 6.2831852) / span;
-        const double v = (1.0 - std::cos(theta)) / 2.0 * 32768.0 + 0.5;
+        // cos correctly rounded, so the weights are the same on every platform.
+        const double v = (1.0 - peq::crmath::cr_cos(theta)) / 2.0 * 32768.0 + 0.5;
         const int32_t t = static_cast<int32_t>(v);
         const int16_t w = static_cast<int16_t>(t >= 32768 ? 32767 : t);
         inst->window_tab[i - 1].rise = w;
