@@ -1,0 +1,329 @@
+// Differential tests of the block kernels the callers use (the ARMv6
+// assembly on ARM builds, the C reference elsewhere) and, on ARM, of the
+// assembly kernels called directly, against the C reference kernels: random
+// records (saturating, wrapping and folding ones, every scale), random
+// states, full-scale samples, strides of either sign, counts 0 .. 9 and
+// long blocks, in place and into separate buffers, both sample widths. The
+// whole buffers are compared, so samples between the strided positions must
+// stay untouched too. The check-mode wrapper is tested on its own at the end.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "signal/arm/biquad_block_armv6.hpp"
+#include "signal/arm/checked_kernel.hpp"
+#include "signal/biquad_block.hpp"
+#include "signal_fixtures.hpp"
+
+namespace {
+
+template <typename Sample>
+using Kernel = void (*)(const Sample *, Sample *, const peq_coef *, peq_state *, int32_t, int32_t);
+
+template <typename Sample>
+struct Candidate {
+    const char *name;
+    Kernel<Sample> run;
+};
+
+std::vector<Candidate<int16_t>> candidates16() {
+    // The assembly kernel first: a difference then fails an assertion
+    // before the checked call of check mode stops the program.
+    std::vector<Candidate<int16_t>> v;
+#if PEQ_ARMV6_KERNELS
+    v.push_back({"biquad_block16_armv6", peq::signal::biquad_block16_armv6});
+#endif
+    v.push_back({"biquad_block16", peq::signal::biquad_block16});
+    return v;
+}
+
+std::vector<Candidate<int32_t>> candidates32() {
+    // The assembly kernel first: a difference then fails an assertion
+    // before the checked call of check mode stops the program.
+    std::vector<Candidate<int32_t>> v;
+#if PEQ_ARMV6_KERNELS
+    v.push_back({"biquad_block32_armv6", peq::signal::biquad_block32_armv6});
+#endif
+    v.push_back({"biquad_block32", peq::signal::biquad_block32});
+    return v;
+}
+
+constexpr int32_t kEdge = int32_t{1} << 30;  // the largest feedback word that doubles
+
+class Draw {
+public:
+    explicit Draw(uint32_t seed) : rng_(seed) {}
+
+    int32_t any() { return std::uniform_int_distribution<int32_t>(INT32_MIN, INT32_MAX)(rng_); }
+    int32_t in(int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng_);
+    }
+    template <typename T>
+    const T &pick(const std::vector<T> &v) {
+        return v[static_cast<size_t>(in(0, static_cast<int32_t>(v.size()) - 1))];
+    }
+
+    // Coefficient words of every kind: full range (overflow, wrap, fold),
+    // the range of designed sections, both sides of the doubling edge of the
+    // feedback words, small ones, extremes.
+    int32_t word() {
+        switch (in(0, 4)) {
+            case 0:
+                return any();
+            case 1:
+                return in(-kEdge, kEdge);
+            case 2:
+                return pick<int32_t>({-kEdge - 1, -kEdge, kEdge - 1, kEdge});
+            case 3:
+                return in(-(1 << 20), 1 << 20);
+            default:
+                return pick<int32_t>({INT32_MIN, INT32_MAX, 0, 1, -1});
+        }
+    }
+
+    peq_coef record() {
+        // Only 32 selects the shift by 5; every other value shifts by 2.
+        static const std::vector<int32_t> scales{32, 32, 4, 4, 2, 0, 16, 33, -32, 1, INT32_MIN};
+        if (in(0, 5) == 0) return pick<peq_coef>({peq::test::kPeak6dB, peq::test::kShelf6dB});
+        return peq_coef{word(), word(), word(), pick(scales), word(), word()};
+    }
+
+    // States as the kernels leave them (16-bit inputs in the upper half, even
+    // outputs) and arbitrary words (odd outputs take the plain feedback path).
+    peq_state state(bool narrow) {
+        switch (in(0, 2)) {
+            case 0:
+                return peq_state{};
+            case 1: {
+                const auto x = [&] {
+                    return narrow ? static_cast<int32_t>(static_cast<uint32_t>(any()) & 0xFFFF0000u)
+                                  : any();
+                };
+                return peq_state{x(), any() & ~1, x(), any() & ~1};
+            }
+            default:
+                return peq_state{any(), any(), any(), any()};
+        }
+    }
+
+    template <typename Sample>
+    Sample sample() {
+        constexpr int32_t lo = sizeof(Sample) == 2 ? INT16_MIN : INT32_MIN;
+        constexpr int32_t hi = sizeof(Sample) == 2 ? INT16_MAX : INT32_MAX;
+        return static_cast<Sample>(in(0, 3) == 0 ? pick<int32_t>({lo, hi, 0, -1}) : in(lo, hi));
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+struct Layout {
+    int32_t stride;
+    int32_t count;
+    bool in_place;
+};
+
+// One block through a candidate and through the reference from the same
+// buffers and state; everything must come out equal.
+template <typename Sample>
+void compare(const Candidate<Sample> &cand, Kernel<Sample> reference, Draw &draw,
+             const peq_coef &coef, const peq_state &start, const Layout &l) {
+    const int32_t span = l.stride < 0 ? -l.stride : l.stride;
+    const int32_t positions = l.count > 0 ? l.count : 1;
+    const size_t size = static_cast<size_t>(span) * static_cast<size_t>(positions - 1) + 1 +
+                        static_cast<size_t>(draw.in(0, span - 1));
+    const size_t first =
+        l.stride < 0 ? static_cast<size_t>(span) * static_cast<size_t>(positions - 1) : 0;
+    std::vector<Sample> in(size), out(size);
+    for (auto &s : in) s = draw.sample<Sample>();
+    for (auto &s : out) s = draw.sample<Sample>();
+
+    std::vector<Sample> got_in = in, got_out = out, want_in = in, want_out = out;
+    peq_state got = start, want = start;
+    auto run = [&](Kernel<Sample> k, std::vector<Sample> &bin, std::vector<Sample> &bout,
+                   peq_state &st) {
+        Sample *src = &bin[first];
+        k(src, l.in_place ? src : &bout[first], &coef, &st, l.stride, l.count);
+    };
+    run(cand.run, got_in, got_out, got);
+    run(reference, want_in, want_out, want);
+
+    SCOPED_TRACE(std::string(cand.name) + " stride " + std::to_string(l.stride) + " count " +
+                 std::to_string(l.count) + (l.in_place ? " in place" : " separate") + " record {" +
+                 std::to_string(coef.neg_a1) + ", " + std::to_string(coef.b0) + ", " +
+                 std::to_string(coef.b2) + ", " + std::to_string(coef.scale) + ", " +
+                 std::to_string(coef.neg_a2) + ", " + std::to_string(coef.b1) + "} state {" +
+                 std::to_string(start.x1) + ", " + std::to_string(start.y2) + ", " +
+                 std::to_string(start.x2) + ", " + std::to_string(start.y1) + "}");
+    ASSERT_EQ(got_in, want_in);
+    ASSERT_EQ(got_out, want_out);
+    ASSERT_EQ(got.x1, want.x1);
+    ASSERT_EQ(got.y2, want.y2);
+    ASSERT_EQ(got.x2, want.x2);
+    ASSERT_EQ(got.y1, want.y1);
+}
+
+template <typename Sample>
+void run_random(const std::vector<Candidate<Sample>> &cands, Kernel<Sample> reference,
+                uint32_t seed, const std::vector<int32_t> &counts, int trials_per_count) {
+    static const std::vector<int32_t> strides{1, 1, 2, 3, 8, -1, -1, -2, -5, -8};
+    Draw draw(seed);
+    for (const auto &cand : cands) {
+        for (int32_t count : counts) {
+            for (int t = 0; t < trials_per_count; ++t) {
+                const peq_coef coef = draw.record();
+                const peq_state start = draw.state(sizeof(Sample) == 2);
+                const Layout l{draw.pick(strides), count, draw.in(0, 1) == 1};
+                compare(cand, reference, draw, coef, start, l);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+const std::vector<int32_t> kShortCounts{-4, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<int32_t> kLongCounts{16, 255, 256, 1022, 1024, 1025, 2047, 2048};
+
+TEST(KernelDifferential, ShortCounts16Bit) {
+    run_random(candidates16(), peq::signal::biquad_block16_c, 11, kShortCounts, 300);
+}
+
+TEST(KernelDifferential, ShortCounts32Bit) {
+    run_random(candidates32(), peq::signal::biquad_block32_c, 12, kShortCounts, 300);
+}
+
+TEST(KernelDifferential, LongBlocks16Bit) {
+    run_random(candidates16(), peq::signal::biquad_block16_c, 13, kLongCounts, 12);
+}
+
+TEST(KernelDifferential, LongBlocks32Bit) {
+    run_random(candidates32(), peq::signal::biquad_block32_c, 14, kLongCounts, 12);
+}
+
+// A cascade of designed sections over consecutive frames: the kernels'
+// state handed on from call to call, as the frame path uses them.
+TEST(KernelDifferential, DesignedSectionsOverConsecutiveFrames) {
+    const peq_coef bands[] = {peq::test::kPeak6dB, peq::test::kShelf6dB};
+    for (const auto &cand : candidates16()) {
+        SCOPED_TRACE(cand.name);
+        auto got = peq::test::random_samples<int16_t>(8 * 256, 21);
+        auto want = got;
+        peq_state sg[2]{}, sw[2]{};
+        for (int frame = 0; frame < 8; ++frame) {
+            for (int b = 0; b < 2; ++b) {
+                cand.run(&got[frame * 256], &got[frame * 256], &bands[b], &sg[b], 1, 256);
+                peq::signal::biquad_block16_c(&want[frame * 256], &want[frame * 256], &bands[b],
+                                              &sw[b], 1, 256);
+            }
+        }
+        EXPECT_EQ(got, want);
+    }
+    for (const auto &cand : candidates32()) {
+        SCOPED_TRACE(cand.name);
+        auto got = peq::test::random_samples<int32_t>(8 * 256, 22);
+        auto want = got;
+        peq_state sg[2]{}, sw[2]{};
+        for (int frame = 0; frame < 8; ++frame) {
+            for (int b = 0; b < 2; ++b) {
+                // Backward then forward, as the zero-phase passes run.
+                int32_t *last_g = &got[frame * 256 + 255], *last_w = &want[frame * 256 + 255];
+                cand.run(last_g, last_g, &bands[b], &sg[b], -1, 256);
+                peq::signal::biquad_block32_c(last_w, last_w, &bands[b], &sw[b], -1, 256);
+                cand.run(&got[frame * 256], &got[frame * 256], &bands[b], &sg[b], 1, 256);
+                peq::signal::biquad_block32_c(&want[frame * 256], &want[frame * 256], &bands[b],
+                                              &sw[b], 1, 256);
+            }
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+// The accumulator sums five separately rounded products modulo 2^32; a
+// multiply-accumulate chain that rounded the sum once, or saturated it,
+// would differ. Numbers worked by hand:
+// - five products 2^30 x 2 = 2^31, each rounded up to 1: acc = 5, not the
+//   3 of rounding their sum once; x4 gives y_int = 20, y = 40;
+// - four products (-2^31) x (-2^31) = 2^62, each 2^30, sum 2^32 wraps to 0,
+//   plus hi(2^30, 2) = 1: acc = 1, y_int = 4, y = 8 (scale 4), and with the
+//   shift by 5 y_int = 32, y = 64.
+TEST(KernelDifferential, SeparatelyRoundedProductsWrapInTheSum) {
+    constexpr int32_t h = kEdge;
+    struct Case {
+        peq_coef coef;
+        peq_state state;
+        int32_t in, out;
+    };
+    const Case cases[] = {
+        {{h, h, h, 4, h, h}, {2, 2, 2, 2}, 2, 40},
+        {{INT32_MIN, h, INT32_MIN, 4, INT32_MIN, INT32_MIN},
+         {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+         2,
+         8},
+        {{INT32_MIN, h, INT32_MIN, 32, INT32_MIN, INT32_MIN},
+         {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+         2,
+         64},
+    };
+    for (const auto &cand : candidates32()) {
+        for (const Case &c : cases) {
+            // Count 1 and the first sample of an even block of 4.
+            for (int32_t count : {1, 4}) {
+                std::vector<int32_t> buf(4, 0);
+                buf[0] = c.in;
+                peq_state st = c.state;
+                cand.run(buf.data(), buf.data(), &c.coef, &st, 1, count);
+                EXPECT_EQ(buf[0], c.out) << cand.name << " count " << count;
+            }
+        }
+    }
+}
+
+// Check mode's wrapper, with the reference standing in for an optimised
+// kernel and with kernels that are wrong in one place: it passes equal
+// results through unchanged (also across its chunks) and stops the program
+// on a difference in an output sample or in the state.
+void reference_then_spoil_sample(const int16_t *in, int16_t *out, const peq_coef *coef,
+                                 peq_state *state, int32_t stride, int32_t count) {
+    peq::signal::biquad_block16_c(in, out, coef, state, stride, count);
+    // Only in a short call: the last chunk of a 1500-sample block.
+    if (count > 400 && count < 1000) out[400 * static_cast<std::ptrdiff_t>(stride)] ^= 1;
+}
+
+void reference_then_spoil_state(const int16_t *in, int16_t *out, const peq_coef *coef,
+                                peq_state *state, int32_t stride, int32_t count) {
+    peq::signal::biquad_block16_c(in, out, coef, state, stride, count);
+    state->y2 ^= 2;
+}
+
+TEST(CheckedKernel, PassesEqualResultsThrough) {
+    const int32_t count = 2500, stride = -3;  // three chunks, walking backward
+    auto got = peq::test::random_samples<int16_t>(count * 3, 31);
+    auto want = got;
+    int16_t *last_g = &got[got.size() - 1], *last_w = &want[want.size() - 1];
+    peq_state sg{}, sw{};
+    peq::signal::run_checked(peq::signal::biquad_block16_c, peq::signal::biquad_block16_c, last_g,
+                             last_g, &peq::test::kPeak6dB, &sg, stride, count);
+    peq::signal::biquad_block16_c(last_w, last_w, &peq::test::kPeak6dB, &sw, stride, count);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(peq::signal::same_state(sg, sw));
+}
+
+TEST(CheckedKernelDeathTest, StopsOnADifference) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto buf = peq::test::random_samples<int16_t>(1500, 32);
+    peq_state st{};
+    EXPECT_DEATH(peq::signal::run_checked(reference_then_spoil_sample,
+                                          peq::signal::biquad_block16_c, buf.data(), buf.data(),
+                                          &peq::test::kPeak6dB, &st, 1, 1500),
+                 "");
+    EXPECT_DEATH(peq::signal::run_checked(reference_then_spoil_state,
+                                          peq::signal::biquad_block16_c, buf.data(), buf.data(),
+                                          &peq::test::kPeak6dB, &st, 1, 8),
+                 "");
+}
+
+}  // namespace
