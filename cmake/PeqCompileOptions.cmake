@@ -22,6 +22,12 @@ target_compile_options(peq_warnings INTERFACE
 add_library(peq_test_options INTERFACE)
 target_compile_options(peq_test_options INTERFACE
   -ffp-contract=off -Wall -Wextra $<$<BOOL:${PEQ_WERROR}>:-Werror>)
+
+# GCC 12 at -O3 reports false overlaps inside libstdc++'s std::string code
+# (-Wrestrict), which -Werror would turn into failed Release builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
   target_compile_options(peq_test_options INTERFACE -msse2 -mfpmath=sse)
 endif()
