@@ -1,6 +1,6 @@
 // The constants and tables of the design functions, derived by the compiler
 // from their defining series with the multiprecision code of mp.hpp: no
-// digit is typed in. The generators are consteval; only the two series
+// digit is typed in. The generators are constexpr; only the two series
 // (sin_cos, exp_series) also run in the library, in the slow paths.
 //
 // Fixed-point results carry B fraction bits and are computed with 64 guard
@@ -21,7 +21,7 @@ inline constexpr int kGuard = 64;
 
 // atan(1/n) * 2^f: sum of (-1)^k / ((2k + 1) n^(2k + 1)).
 template <int C>
-consteval mp::Nat<C> atan_inv(uint32_t n, int f) {
+constexpr mp::Nat<C> atan_inv(uint32_t n, int f) {
     mp::Nat<C> x = mp::pow2<C>(f);
     mp::div_small(x, n);
     mp::Nat<C> pos = x, neg;
@@ -39,7 +39,7 @@ consteval mp::Nat<C> atan_inv(uint32_t n, int f) {
 
 // atanh(1/n) * 2^f: sum of 1 / ((2k + 1) n^(2k + 1)).
 template <int C>
-consteval mp::Nat<C> atanh_inv(uint32_t n, int f) {
+constexpr mp::Nat<C> atanh_inv(uint32_t n, int f) {
     mp::Nat<C> x = mp::pow2<C>(f);
     mp::div_small(x, n);
     mp::Nat<C> sum = x;
@@ -54,7 +54,7 @@ consteval mp::Nat<C> atanh_inv(uint32_t n, int f) {
 
 // pi * 2^b by Machin's formula, pi = 16 atan(1/5) - 4 atan(1/239).
 template <int C>
-consteval mp::Nat<C> pi(int b) {
+constexpr mp::Nat<C> pi(int b) {
     const int f = b + kGuard;
     const mp::Nat<C> s =
         mp::sub(mp::mul_small(atan_inv<C>(5, f), 16), mp::mul_small(atan_inv<C>(239, f), 4));
@@ -63,13 +63,13 @@ consteval mp::Nat<C> pi(int b) {
 
 // ln 2 * 2^b = 2 atanh(1/3) * 2^b.
 template <int C>
-consteval mp::Nat<C> ln2(int b) {
+constexpr mp::Nat<C> ln2(int b) {
     return mp::shr(mp::mul_small(atanh_inv<C>(3, b + kGuard), 2), kGuard);
 }
 
 // ln 10 * 2^b = (3 ln 2 + ln(5/4)) * 2^b = (6 atanh(1/3) + 2 atanh(1/9)) * 2^b.
 template <int C>
-consteval mp::Nat<C> ln10(int b) {
+constexpr mp::Nat<C> ln10(int b) {
     const int f = b + kGuard;
     return mp::shr(
         mp::add(mp::mul_small(atanh_inv<C>(3, f), 6), mp::mul_small(atanh_inv<C>(9, f), 2)),
@@ -78,21 +78,21 @@ consteval mp::Nat<C> ln10(int b) {
 
 // (2/pi) * 2^b = floor(2^(b + f + 1) / (pi * 2^f)).
 template <int C>
-consteval mp::Nat<C> two_over_pi(int b) {
+constexpr mp::Nat<C> two_over_pi(int b) {
     const int f = b + kGuard;
     return mp::div(mp::pow2<C>(b + f + 1), pi<C>(f));
 }
 
 // log2(10) * 2^b = ln 10 / ln 2.
 template <int C>
-consteval mp::Nat<C> log2_10(int b) {
+constexpr mp::Nat<C> log2_10(int b) {
     const int f = b + kGuard;
     return mp::div(mp::shl(ln10<C>(f), b), ln2<C>(f));
 }
 
 // log10(2) * 2^b = ln 2 / ln 10.
 template <int C>
-consteval mp::Nat<C> log10_2(int b) {
+constexpr mp::Nat<C> log10_2(int b) {
     const int f = b + kGuard;
     return mp::div(mp::shl(ln2<C>(f), b), ln10<C>(f));
 }
@@ -100,7 +100,7 @@ consteval mp::Nat<C> log10_2(int b) {
 // A fixed-point value with b fraction bits as the nearest double pair:
 // hi = RN(v), lo = RN(v - hi).
 template <int C>
-consteval dd to_dd(const mp::Nat<C> &v, int b) {
+constexpr dd to_dd(const mp::Nat<C> &v, int b) {
     const double hi = mp::to_double(v, -b, false);
     bool neg = false;
     const mp::Nat<C> rest = mp::abs_diff(v, mp::from_double<C>(hi, b), neg);
@@ -110,7 +110,7 @@ consteval dd to_dd(const mp::Nat<C> &v, int b) {
 // The bits of v (b fraction bits) from position 2^-first to 2^-last, as a
 // double: a piece of a constant for exact products in argument reduction.
 template <int C>
-consteval double chunk(const mp::Nat<C> &v, int b, int first, int last) {
+constexpr double chunk(const mp::Nat<C> &v, int b, int first, int last) {
     const mp::Nat<C> field = mp::bit_field<C>(v, b - last, last - first + 1);
     return mp::to_double(field, -last, false);
 }
@@ -199,13 +199,13 @@ struct SinCosTable {
     dd c[kTrigTableSize];
 };
 
-consteval SinCos<kTableCap> rotate(const SinCos<kTableCap> &a, const SinCos<kTableCap> &step) {
+constexpr SinCos<kTableCap> rotate(const SinCos<kTableCap> &a, const SinCos<kTableCap> &step) {
     constexpr int f = kTableBits;
     return {mp::add(mp::mul_fix(a.s, step.c, f), mp::mul_fix(a.c, step.s, f)),
             mp::sub(mp::mul_fix(a.c, step.c, f), mp::mul_fix(a.s, step.s, f))};
 }
 
-consteval SinCosTable sin_cos_table() {
+constexpr SinCosTable sin_cos_table() {
     constexpr int f = kTableBits;
     const SinCos<kTableCap> step = sin_cos(mp::pow2<kTableCap>(f - 8), f);
     SinCos<kTableCap> a{mp::Nat<kTableCap>{}, mp::pow2<kTableCap>(f)};
@@ -218,7 +218,7 @@ consteval SinCosTable sin_cos_table() {
     return t;
 }
 
-consteval DdTable<kTrigTableSize> tan_table() {
+constexpr DdTable<kTrigTableSize> tan_table() {
     constexpr int f = kTableBits;
     const SinCos<kTableCap> step = sin_cos(mp::pow2<kTableCap>(f - 8), f);
     SinCos<kTableCap> a{mp::Nat<kTableCap>{}, mp::pow2<kTableCap>(f)};
@@ -230,7 +230,7 @@ consteval DdTable<kTrigTableSize> tan_table() {
     return t;
 }
 
-consteval DdTable<kExpTableSize> exp2_table() {
+constexpr DdTable<kExpTableSize> exp2_table() {
     constexpr int f = kTableBits;
     const mp::Nat<kTableCap> step = exp_series(mp::shr(ln2<kTableCap>(f), 6), f);
     mp::Nat<kTableCap> a = mp::pow2<kTableCap>(f);
@@ -252,7 +252,7 @@ struct PiPieces {
 };
 
 template <int C>
-consteval void to_triple(const mp::Nat<C> &v, int b, double &x1, double &x2, double &x3) {
+constexpr void to_triple(const mp::Nat<C> &v, int b, double &x1, double &x2, double &x3) {
     double *out[3] = {&x1, &x2, &x3};
     mp::Nat<C> rest = v;
     bool neg = false;
@@ -264,7 +264,7 @@ consteval void to_triple(const mp::Nat<C> &v, int b, double &x1, double &x2, dou
     }
 }
 
-consteval PiPieces pi_pieces() {
+constexpr PiPieces pi_pieces() {
     constexpr int C = 24, b = 320;
     const mp::Nat<C> half = pi<C>(b);  // pi * 2^b read with b + 1 fraction bits is pi/2
     PiPieces p{};
@@ -286,7 +286,7 @@ struct Exp10Consts {
     dd ln10;
 };
 
-consteval Exp10Consts exp10_consts() {
+constexpr Exp10Consts exp10_consts() {
     constexpr int C = 24, b = 320;
     Exp10Consts e{};
     e.k64 = mp::to_double(log2_10<C>(b), -(b - 6), false);

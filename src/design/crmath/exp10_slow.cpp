@@ -16,10 +16,10 @@ namespace {
 // and 10^y = e^u 2^n rounded once, subnormal or not.
 constexpr int kLogBits = 1088;
 
-consteval mp::Nat<36> make_log2_10() {
+constexpr mp::Nat<36> make_log2_10() {
     return mp::bit_field<36>(consts::log2_10<76>(kLogBits), 0, kLogBits + 2);
 }
-consteval mp::Nat<36> make_ln2() {
+constexpr mp::Nat<36> make_ln2() {
     return mp::bit_field<36>(consts::ln2<40>(kLogBits), 0, kLogBits);
 }
 

@@ -24,10 +24,10 @@ using slow::Num;
 constexpr int kGBits = 2112;
 constexpr int kPiBits = 1088;
 
-consteval mp::Nat<68> make_two_over_pi() {
+constexpr mp::Nat<68> make_two_over_pi() {
     return mp::bit_field<68>(consts::two_over_pi<140>(kGBits), 0, kGBits);
 }
-consteval mp::Nat<36> make_pi_half() {
+constexpr mp::Nat<36> make_pi_half() {
     return mp::bit_field<36>(consts::pi<40>(kPiBits - 1), 0, kPiBits + 1);
 }
 
