@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PRESETS_CHECK := default asan tsan arm1136 i686
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps demo check fuzz verify-math build-% test-% clean
+.PHONY: all deps demo check fuzz bench verify-math build-% test-% clean
 
 all: build-default
 
@@ -32,6 +32,19 @@ check:
 fuzz:
 	@scripts/install-deps.sh build fuzz
 	@scripts/fuzz.sh $(or $(SECONDS),600)
+
+# Benchmarks of the release build: the frame paths against the C reference
+# in the same run, the gain stage and band design, `peq process` on a whole
+# file against ffmpeg and sox (when the tool builds), the ARMv6 instruction
+# counts; JSON in build/bench/, then a summary. Only the benchmark and tool
+# targets are built, not the test suite.
+bench:
+	@scripts/install-deps.sh build tool bench
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target peq_bench
+	@cmake --build --preset release -j $(JOBS) --target peq_tool >/dev/null 2>&1 || \
+	  echo "bench: the peq tool did not build; the whole-file comparison is skipped"
+	@bench/run.sh build/release build/bench
 
 # The long sweep of the design functions against GNU MPFR (every gain, the
 # common rates up to 192 kHz, ten times the random counts), the golden

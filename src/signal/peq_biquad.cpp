@@ -3,13 +3,21 @@
 // A band filters the complete output of the band before it; each band
 // position keeps its own history per channel and sample width, so the result
 // does not depend on how the stream is cut into frames.
+//
+// On x86-64 the vector path of the CPU (x86/simd_cascade.cpp) runs instead of
+// the kernel calls and gives the same bits; this loop is the reference.
 #include <cstddef>
 
 #include "peq/peq_internal.h"
 #include "signal/biquad_block.hpp"
 #include "signal/channels.hpp"
+#if PEQ_X86_SIMD
+#include "signal/x86/simd_paths.hpp"
+#endif
 
-extern "C" void peq_biquad(peq_instance *inst) {
+namespace peq::signal {
+
+void cascade_reference(peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
     const int32_t n = c.frame_len;
     if (n <= 0) return;  // an empty frame has no samples, and may come without buffers
@@ -19,19 +27,29 @@ extern "C" void peq_biquad(peq_instance *inst) {
     const int32_t stride = c.planar != 0 ? 1 : c.channel_count;
 
     for (int32_t ch = 0; ch < c.channel_count; ++ch) {
-        if (!peq::signal::channel_enabled(c, ch)) continue;  // keeps the gain stage output
-        const int32_t g = peq::signal::group_of(c, ch);
+        if (!channel_enabled(c, ch)) continue;  // keeps the gain stage output
+        const int32_t g = group_of(c, ch);
         const std::ptrdiff_t start =
             c.planar != 0 ? static_cast<std::ptrdiff_t>(ch) * n : static_cast<std::ptrdiff_t>(ch);
         for (int32_t b = 0; b < c.band_count[g]; ++b) {
             const peq_coef *coef = &inst->coef[g][b];
             if (narrow) {
                 int16_t *x = static_cast<int16_t *>(c.out_buf) + start;
-                peq::signal::biquad_block16(x, x, coef, &inst->state16[ch][b], stride, n);
+                biquad_block16(x, x, coef, &inst->state16[ch][b], stride, n);
             } else {
                 int32_t *x = static_cast<int32_t *>(c.out_buf) + start;
-                peq::signal::biquad_block32(x, x, coef, &inst->state32[ch][b], stride, n);
+                biquad_block32(x, x, coef, &inst->state32[ch][b], stride, n);
             }
         }
     }
+}
+
+}  // namespace peq::signal
+
+extern "C" void peq_biquad(peq_instance *inst) {
+#if PEQ_X86_SIMD
+    peq::signal::simd::cascade(inst, peq::signal::simd::chosen_isa());
+#else
+    peq::signal::cascade_reference(inst);
+#endif
 }

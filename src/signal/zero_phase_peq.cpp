@@ -4,12 +4,18 @@
 // half of the previous block (overlap_buf) is the channel's output, one frame
 // late. A channel whose mask bit is clear keeps the gain stage output of the
 // current frame, neither filtered nor delayed.
+//
+// On x86-64 the vector path of the CPU (x86/simd_cascade.cpp) runs the passes
+// of all channels side by side and gives the same bits; this is the reference.
 #include <cstddef>
 
 #include "peq/peq_internal.h"
 #include "signal/biquad_block.hpp"
 #include "signal/channels.hpp"
 #include "signal/zero_phase_layout.hpp"
+#if PEQ_X86_SIMD
+#include "signal/x86/simd_paths.hpp"
+#endif
 
 namespace {
 
@@ -34,19 +40,31 @@ void filter_channel(peq_instance *inst, int32_t ch, Sample *work, Sample *overla
 
 }  // namespace
 
-extern "C" void zero_phase_peq(peq_instance *inst) {
+namespace peq::signal {
+
+void zero_phase_reference(peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
     if (c.frame_len <= 0) return;  // an empty frame has no samples, and may come without buffers
     for (int32_t ch = 0; ch < c.channel_count; ++ch) {
-        if (!peq::signal::channel_enabled(c, ch)) continue;
+        if (!channel_enabled(c, ch)) continue;
         if (c.bits_per_sample == 16) {
             filter_channel(inst, ch, inst->work_buf.s16, inst->overlap_buf.s16,
-                           static_cast<int16_t *>(c.out_buf), inst->state16,
-                           peq::signal::biquad_block16, overlap_add);
+                           static_cast<int16_t *>(c.out_buf), inst->state16, biquad_block16,
+                           overlap_add);
         } else {
             filter_channel(inst, ch, inst->work_buf.s32, inst->overlap_buf.s32,
-                           static_cast<int32_t *>(c.out_buf), inst->state32,
-                           peq::signal::biquad_block32, overlap_add2);
+                           static_cast<int32_t *>(c.out_buf), inst->state32, biquad_block32,
+                           overlap_add2);
         }
     }
+}
+
+}  // namespace peq::signal
+
+extern "C" void zero_phase_peq(peq_instance *inst) {
+#if PEQ_X86_SIMD
+    peq::signal::simd::zero_phase(inst, peq::signal::simd::chosen_isa());
+#else
+    peq::signal::zero_phase_reference(inst);
+#endif
 }

@@ -1,0 +1,191 @@
+// Shared set-up of the benchmarks: an instance in a host block, frames with
+// ten designed bands, and the filter paths that can be named explicitly.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "peq/peq_internal.h"
+#include "signal/gain_stage.hpp"
+#include "signal/x86/simd_paths.hpp"
+#include "signal/zero_phase.hpp"
+
+namespace peq::bench {
+
+inline constexpr int32_t kRate = 48000;
+
+// The filter path of a frame: the C reference, a named vector path, or the
+// entry point with the path the library picks for this CPU.
+enum class Path { reference, sse41, avx2, entry };
+
+inline const char *path_name(Path p) {
+    switch (p) {
+        case Path::reference:
+            return "reference";
+        case Path::sse41:
+            return "sse41";
+        case Path::avx2:
+            return "avx2";
+        case Path::entry:
+            break;
+    }
+    return "entry";
+}
+
+inline bool path_available(Path p) {
+    using peq::signal::simd::cpu_has;
+    using peq::signal::simd::Isa;
+    if (p == Path::sse41) return cpu_has(Isa::sse41);
+    if (p == Path::avx2) return cpu_has(Isa::avx2);
+    return true;
+}
+
+// Ten peaking bands an octave apart, 31 Hz to 16 kHz, +-3 to +-6 dB, Q 1.4:
+// the same bands the whole-file comparison gives sox and ffmpeg.
+inline peq_band octave_band(int i) {
+    static const int32_t fc[10] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+    static const int32_t gain[10] = {30, -40, 50, -60, 30, -30, 60, -50, 40, -30};
+    return peq_band{fc[i] * 10, gain[i], 14, PEQ_BAND_PEAK};
+}
+
+struct FrameSetup {
+    int32_t channels = 8;
+    int32_t bits = 16;
+    int32_t planar = 0;
+    int32_t zero_phase = 0;
+    int32_t bands = 10;
+    int32_t frame_len = 256;
+
+    // Sections each frame runs, counting both zero-phase passes over the
+    // two-frame block.
+    double section_samples() const {
+        return static_cast<double>(channels) * bands * frame_len * (zero_phase != 0 ? 4 : 1);
+    }
+    std::string name() const {
+        return std::to_string(bits) + "bit/" + (planar != 0 ? "planar" : "interleaved") + "/" +
+               std::to_string(channels) + "x" + std::to_string(bands);
+    }
+};
+
+// One instance with its frame records and buffers, past the first frames'
+// regeneration sweep, so that every timed frame is filtered.
+class Frames {
+public:
+    Frames(const FrameSetup &s, Path path) : setup_(s), path_(path) {
+        peq_query_ppp_mem(&desc_);
+        block_.reset(new unsigned char[static_cast<size_t>(desc_.block_size)]);
+        desc_.block_base = block_.get();
+        peq_ppp_init(&desc_);
+        const size_t total = static_cast<size_t>(s.frame_len) * static_cast<size_t>(s.channels);
+        in_.resize(total);
+        out_.resize(total);
+        std::mt19937 rng(1234);
+        const int32_t limit = s.bits == 16 ? 16000 : 1 << 30;
+        std::uniform_int_distribution<int32_t> d(-limit, limit);
+        if (s.bits == 16) {
+            auto *p = reinterpret_cast<int16_t *>(in_.data());
+            for (size_t i = 0; i < total; ++i) p[i] = static_cast<int16_t>(d(rng));
+        } else {
+            for (auto &x : in_) x = d(rng);
+        }
+        std::memset(&params_, 0, sizeof params_);
+        params_.in_buf = in_.data();
+        params_.out_buf = out_.data();
+        params_.frame_len = s.frame_len;
+        params_.bits_per_sample = s.bits;
+        params_.planar = s.planar;
+        params_.sample_rate = kRate;
+        params_.channel_count = s.channels;
+        params_.channel_mask = (1 << s.channels) - 1;
+        params_.max_updates = 80;
+        params_.band_count[0] = s.bands;
+        for (int b = 0; b < s.bands; ++b) params_.bands[0][b] = octave_band(b);
+        params_.zero_phase = s.zero_phase;
+        for (int f = 0; f < 1000 && (f < 8 || inst()->ctrl.coef_changed != 0); ++f) run();
+    }
+
+    peq_instance *inst() { return static_cast<peq_instance *>(desc_.instance); }
+
+    // One frame in the driver's order of stages, with the filter stage of
+    // the chosen path.
+    void run() {
+        if (path_ == Path::entry) {
+            peq_ppp_frame(&desc_, &params_, &info_);
+            return;
+        }
+        peq_instance *i = inst();
+        peq_init(i, &params_);
+        peq_coef_generate(i);
+        peq::signal::peq_volume_scale(i);
+        if (i->ctrl.zero_phase != 0) peq::signal::peq_window_split(i);
+        if (i->ctrl.coef_changed != 0) {
+            peq_addvolumeconst(i);
+        } else if (i->ctrl.zero_phase != 0) {
+            if (path_ == Path::reference) {
+                peq::signal::zero_phase_reference(i);
+            } else {
+                peq::signal::simd::zero_phase(i, isa());
+            }
+        } else {
+            if (path_ == Path::reference) {
+                peq::signal::cascade_reference(i);
+            } else {
+                peq::signal::simd::cascade(i, isa());
+            }
+        }
+        peq_update_info(i, &info_);
+    }
+
+    // The filter stage alone, in place on the last frame's output.
+    void filter() {
+        peq_instance *i = inst();
+        if (path_ == Path::reference) {
+            peq::signal::cascade_reference(i);
+        } else if (path_ == Path::entry) {
+            peq_biquad(i);
+        } else {
+            peq::signal::simd::cascade(i, isa());
+        }
+    }
+
+    // Mean wall time of one frame over `frames` frames, outside the
+    // benchmark loop: the yardstick a benchmark compares itself with.
+    double ns_per_frame(int64_t frames) {
+        using clock = std::chrono::steady_clock;
+        const auto start = clock::now();
+        for (int64_t i = 0; i < frames; ++i) run();
+        benchmark::DoNotOptimize(out_[0]);
+        return std::chrono::duration<double, std::nano>(clock::now() - start).count() /
+               static_cast<double>(frames);
+    }
+
+private:
+    peq::signal::simd::Isa isa() const {
+        return path_ == Path::avx2 ? peq::signal::simd::Isa::avx2 : peq::signal::simd::Isa::sse41;
+    }
+
+    FrameSetup setup_;
+    Path path_;
+    peq_ppp_desc desc_{};
+    std::unique_ptr<unsigned char[]> block_;
+    peq_frame_params params_;
+    peq_frame_info info_;
+    std::vector<int32_t> in_, out_;  // big enough for either sample width
+};
+
+// Counters every frame benchmark reports, from the mean wall time of one
+// frame: nanoseconds per section-sample and the speed as a multiple of real
+// time at 48 kHz.
+inline void frame_counters(benchmark::State &state, const FrameSetup &s, double ns_per_frame) {
+    state.counters["ns_per_section_sample"] = ns_per_frame / s.section_samples();
+    state.counters["x_realtime"] = s.frame_len * 1e9 / kRate / ns_per_frame;
+}
+
+}  // namespace peq::bench

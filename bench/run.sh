@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of a release build and writes their results as JSON
+# into OUT, then prints a summary. What `make bench` runs after building.
+#
+#   bench/run.sh BUILD_DIR OUT_DIR
+#
+# 1. peq_bench (Google Benchmark): every frame path against the C reference
+#    in the same run, medians of REPETITIONS runs (default 5) -> peq_bench.json
+# 2. bench/whole_file.sh: `peq process` on a 10-minute stereo file against
+#    ffmpeg's equalizer chain and sox, when BUILD_DIR/tools/peq/peq exists
+#    -> whole_file.json
+# 3. scripts/bench-arm.sh: executed instructions per section-sample of the
+#    ARMv6 kernels under qemu, when the script is there -> arm_icount.json
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:?usage: bench/run.sh BUILD_DIR OUT_DIR}
+out=${2:?usage: bench/run.sh BUILD_DIR OUT_DIR}
+repetitions=${REPETITIONS:-5}
+mkdir -p "$out"
+status=0
+
+echo "=== frame paths (peq_bench, medians of $repetitions runs) ==="
+if ! "$build/bench/peq_bench" --benchmark_out="$out/peq_bench.json" --benchmark_out_format=json \
+     --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+     --benchmark_min_time=0.2 | tee "$out/peq_bench.txt"; then
+  status=1
+fi
+
+echo
+echo "=== whole file ==="
+if [[ -x $build/tools/peq/peq ]]; then
+  "$root/bench/whole_file.sh" "$build/tools/peq/peq" "$out" | tee "$out/whole_file.txt" || status=1
+else
+  echo "skipped: $build/tools/peq/peq is not built" | tee "$out/whole_file.txt"
+fi
+
+echo
+echo "=== ARMv6 kernels ==="
+if [[ -x $root/scripts/bench-arm.sh ]]; then
+  "$root/scripts/bench-arm.sh" --json "$out/arm_icount.json" | tee "$out/arm_icount.txt" || status=1
+else
+  echo "skipped: scripts/bench-arm.sh is not there" | tee "$out/arm_icount.txt"
+fi
+
+echo
+echo "=== summary ($out) ==="
+sed -n '/^Frame paths/,$p' "$out/peq_bench.txt"
+sed -n '/^Whole file/,$p' "$out/whole_file.txt"
+grep -v '^$' "$out/arm_icount.txt" | tail -n 12
+exit $status

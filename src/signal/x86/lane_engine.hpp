@@ -1,0 +1,346 @@
+// The vector section engine, written once over an instruction-set policy `A`
+// (lanes, loads, 32 x 32 -> 64-bit products of even lanes, shifts, clamps).
+// Included only by the per-ISA files, each compiled for its own instruction
+// set; everything here has internal linkage so that no copy built for one
+// instruction set can stand in for another.
+//
+// Arithmetic per lane is the reference section's, bit for bit:
+// hi(u, v) = floor((u v + 2^31) / 2^32) from the exact 64-bit product; the
+// five terms wrap modulo 2^32; the sum is shifted left by 2 or 5 in 32 bits,
+// clamped to 31 bits and doubled. A 64-bit product sits in a 64-bit lane, so
+// one multiply serves the even lanes and one the odd lanes (moved down by 32
+// bits). Adding 2^31 to the 64-bit product and keeping the upper 32 bits is
+// the rounding; the upper halves are then summed with 32-bit adds, which wrap
+// like the reference and never carry into a neighbour.
+//
+// The recursion is rearranged so that only the a1 x y1 term waits for the
+// previous output: at step k the terms of x_k that belong to steps k + 1 and
+// k + 2 (b1 x_k, b2 x_k) and a2 x y_(k-1) are summed ahead (r1: the rest of
+// step k + 1's sum, r2: b2 x_k for step k + 2). Sums modulo 2^32 do not depend
+// on their order, so the result is the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "signal/x86/lane_plan.hpp"
+
+namespace peq::signal::simd {
+namespace {
+
+// Sample history of the last steps of a pass, from which each lane's final
+// history (last two inputs and outputs) is read back.
+template <int W, int S>
+struct Ring {
+    static constexpr int kEntries = kMaxDepth + 1;
+    alignas(32) int32_t x[kEntries][S][W];
+    alignas(32) int32_t y[kEntries][S][W];
+};
+
+template <class A, int K, int S, typename Row, bool Narrow, bool Pass>
+class Lanes {
+    using V = typename A::V;
+    static constexpr int W = A::W;
+    static_assert(K >= 1 && K <= W && W % K == 0);
+    static_assert(K == W || sizeof(Row) == 4, "a wavefront runs on an int32 tile");
+
+public:
+    Lanes(PassLanes &plan, const RowBlock &block)
+        : plan_(plan),
+          base_(static_cast<Row *>(block.first)),
+          step_(block.row_step),
+          rows_(block.rows),
+          turn_(block.turn),
+          depth_(plan.depth) {}
+
+    void run() {
+        load_plan();
+        const int32_t total = rows_ + depth_ - 1;
+        const int32_t fill_end = depth_ - 1 < total ? depth_ - 1 : total;
+        int32_t t = 0;
+        // The wavefront fills: positions not reached yet keep their history.
+        for (; t < fill_end; ++t) step<true>(t);
+        for (; t < rows_ - 2; ++t) step<false>(t);
+        // The wavefront drains; the last two steps of every lane are kept.
+        for (; t < total; ++t) step<true>(t);
+        store_histories();
+    }
+
+private:
+    static V term(V c, V v, V round) { return A::add64(A::mul(c, v), round); }
+
+    void load_plan() {
+        round_ = A::round();
+        lo_ = A::set1(-(int32_t{1} << 30));
+        hi_ = A::set1((int32_t{1} << 30) - 1);
+        m16_ = A::set1(-65536);  // upper half of each word
+        rows_v_ = A::set1(rows_);
+        for (int s = 0; s < S; ++s) {
+            const StageLanes &L = plan_.st[s];
+            const int32_t *words[5] = {L.b0, L.b1, L.b2, L.a1, L.a2};
+            for (int i = 0; i < 5; ++i) {
+                ce_[s][i] = A::load(words[i]);
+                co_[s][i] = A::odd(ce_[s][i]);
+            }
+            sh_[s] = A::shift_info(L.shift);
+            pm_[s] = A::load(L.pass);
+            pos_[s] = A::load(L.pos);
+            // The history's share of the first two sums, as the even-lane and
+            // odd-lane sums keep it (in the upper half of each 64-bit lane);
+            // the previous output then counts as 0, and hi(c, 0) = 0.
+            const V r1 = A::load(L.r1), r2 = A::load(L.r2);
+            r1e_[s] = A::even_up(r1);
+            r1o_[s] = r1;
+            r2e_[s] = A::even_up(r2);
+            r2o_[s] = r2;
+            y_[s] = A::zero();
+            out_[s] = A::zero();
+        }
+        if constexpr (K < W) {
+            // The tail, position D - 1: lanes K ((D - 1) / S) onward of stage
+            // (D - 1) % S.
+            tail_ = A::tail_control(K * ((depth_ - 1) / S));
+            tail_stage_ = (depth_ - 1) % S;
+        }
+    }
+
+    // Row t of the block in internal form, as lanes 0 .. W - 1 (K = W), or
+    // as lanes W - K .. W - 1 (a wavefront's head lanes; a broadcast of the
+    // row's K words, which no recent tail store overlaps, so the load need
+    // not wait for one). Steps past the last row read the last row again:
+    // no active lane uses it then.
+    template <bool Clamp>
+    V head(int32_t t) const {
+        if (Clamp && t >= rows_) t = rows_ - 1;
+        if constexpr (K == W) {
+            const Row *r = frame_row(t);
+            if constexpr (sizeof(Row) == 2) {
+                return A::load16(r);
+            } else {
+                return A::load(r);
+            }
+        } else {
+            return A::template broadcast<K>(base_ + static_cast<std::ptrdiff_t>(t) * K);
+        }
+    }
+
+    Row *frame_row(int32_t t) const {
+        if (turn_ != 0 && t >= turn_) t = 2 * turn_ - 1 - t;
+        return base_ + static_cast<std::ptrdiff_t>(t) * step_;
+    }
+
+    void tail(int32_t r, V v) {
+        if constexpr (K == W) {
+            Row *p = frame_row(r);
+            if constexpr (sizeof(Row) == 2) {
+                A::store16(p, v);
+            } else {
+                A::store(p, v);
+            }
+        } else {
+            // Lanes past the K outputs land on rows the heads have already
+            // read (D - 1 >= (W - K) / K) or in the tile's spare words.
+            A::store(base_ + static_cast<std::ptrdiff_t>(r) * K, A::tail_extract(v, tail_));
+        }
+    }
+
+    V active(int32_t t, int s) const {
+        const V d = A::sub32(A::set1(t), pos_[s]);
+        return A::and_(A::cmpgt(d, A::set1(-1)), A::cmpgt(rows_v_, d));
+    }
+
+    template <bool Masked>
+    inline __attribute__((always_inline)) void step(int32_t t) {
+        const V in = head<Masked>(t);
+        // Stages in descending order: each reads the outputs of the step
+        // before, which the lower stages overwrite only after it; stage 0's
+        // share of the last stage is kept before that stage overwrites it.
+        const V back = out_[S - 1];
+#pragma GCC unroll 4
+        for (int s = S - 1; s >= 0; --s) {
+            // With channels across lanes a stage is one chain position, so
+            // while the pass fills and drains a whole stage waits or works.
+            constexpr bool kWholeStages = K == W;
+            if (Masked && kWholeStages && (t < s || t >= rows_ + s)) continue;
+            // Stage 0 takes the head input and the last stage's outputs moved
+            // up by K lanes; every other stage the outputs of the stage below.
+            V x0;
+            if constexpr (K == W) {
+                x0 = s == 0 ? in : out_[s - 1];
+            } else {
+                x0 = s == 0 ? A::template shift_in<K>(back, in) : out_[s - 1];
+            }
+            const V x0o = A::odd(x0);
+            const V y1 = y_[s];
+            const V y1o = A::odd(y1);
+            // Even lanes, then odd lanes, each sum finished before the next
+            // is begun so that few values are live at a time. This step's sum
+            // is r1 + b0 x0 + a1 y1; the late term goes last, added to a sum
+            // whose lower half is 2^31, so that one 64-bit add rounds it and
+            // adds it. With channels across lanes that is a1 y1 (the
+            // recursion); in a wavefront b0 x0, because there a vector's input
+            // is its own output one step before, moved across lanes. The next
+            // steps' partial sums: r1 = r2 + b1 x0 + a2 y1, r2 = b2 x0.
+            V ae, ao;
+            if constexpr (K == W) {
+                ae = A::add32(r1e_[s], term(ce_[s][0], x0, round_));
+                ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][3], y1));
+            } else {
+                ae = A::add32(r1e_[s], term(ce_[s][3], y1, round_));
+                ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][0], x0));
+            }
+            V n1e = A::add32(r2e_[s], term(ce_[s][1], x0, round_));
+            n1e = A::add32(n1e, term(ce_[s][4], y1, round_));
+            const V n2e = term(ce_[s][2], x0, round_);
+            if constexpr (K == W) {
+                ao = A::add32(r1o_[s], term(co_[s][0], x0o, round_));
+                ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][3], y1o));
+            } else {
+                ao = A::add32(r1o_[s], term(co_[s][3], y1o, round_));
+                ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][0], x0o));
+            }
+            V n1o = A::add32(r2o_[s], term(co_[s][1], x0o, round_));
+            n1o = A::add32(n1o, term(co_[s][4], y1o, round_));
+            const V n2o = term(co_[s][2], x0o, round_);
+            // Shift (bits moved out are lost), clamp to 31 bits, double.
+            const V yi = A::min(A::max(A::shl(A::combine(ae, ao), sh_[s]), lo_), hi_);
+            const V y = A::add32(yi, yi);
+            V link = y;
+            if constexpr (Narrow) link = A::and_(y, m16_);  // the 16-bit output, in internal form
+            if constexpr (Pass) link = A::select(link, x0, pm_[s]);
+            if constexpr (Masked && !kWholeStages) {
+                const V act = active(t, s);
+                const V act_e = A::even_mask(act), act_o = A::odd_mask(act);
+                r1e_[s] = A::select(r1e_[s], n1e, act_e);
+                r1o_[s] = A::select(r1o_[s], n1o, act_o);
+                r2e_[s] = A::select(r2e_[s], n2e, act_e);
+                r2o_[s] = A::select(r2o_[s], n2o, act_o);
+                y_[s] = A::select(y_[s], y, act);
+            } else {
+                r1e_[s] = n1e;
+                r1o_[s] = n1o;
+                r2e_[s] = n2e;
+                r2o_[s] = n2o;
+                y_[s] = y;
+            }
+            if (Masked && t >= rows_ - 2) {
+                const int e = t - (rows_ - 2);
+                A::store(ring_.x[e][s], x0);
+                A::store(ring_.y[e][s], y);
+            }
+            out_[s] = link;
+        }
+        const int32_t r = t - (depth_ - 1);
+        if (!Masked || r >= 0) tail(r, tail_out());
+    }
+
+    V tail_out() const {
+        if constexpr (K == W) {
+            return out_[S - 1];
+        } else {
+            V v = out_[0];
+            for (int s = 1; s < S; ++s)
+                if (s == tail_stage_) v = out_[s];
+            return v;
+        }
+    }
+
+    // A lane at position p took its last sample at step rows - 1 + p.
+    void store_histories() {
+        for (int s = 0; s < S; ++s) {
+            StageLanes &L = plan_.st[s];
+            for (int i = 0; i < W; ++i) {
+                if (L.pass[i] != 0) continue;
+                const int e = L.pos[i] + 1;
+                L.x1[i] = ring_.x[e][s][i];
+                L.x2[i] = ring_.x[e - 1][s][i];
+                L.y1[i] = ring_.y[e][s][i];
+                L.y2[i] = ring_.y[e - 1][s][i];
+            }
+        }
+    }
+
+    PassLanes &plan_;
+    Row *base_;
+    std::ptrdiff_t step_;
+    int32_t rows_, turn_, depth_, tail_stage_ = 0;
+    V round_, lo_, hi_, m16_, rows_v_, tail_;
+    V ce_[S][5], co_[S][5], sh_[S], pm_[S], pos_[S];
+    V r1e_[S], r1o_[S], r2e_[S], r2o_[S], y_[S], out_[S];
+    Ring<W, S> ring_;
+};
+
+template <class A, int K, int S, typename Row, bool Narrow, bool Pass>
+void run_lanes(PassLanes &plan, const RowBlock &block) {
+    Lanes<A, K, S, Row, Narrow, Pass>(plan, block).run();
+}
+
+// Picks the instantiation for a plan: K and S as compile-time constants, the
+// row format, and whether any lane passes its input on.
+template <class A, int K, int S>
+void run_with_rows(PassLanes &plan, const RowBlock &block) {
+    if constexpr (K == A::W) {
+        // Lanes that only pass samples on are identity sections for 16-bit
+        // samples, and need a select for 32-bit samples.
+        const bool pass = plan.any_pass;
+        switch (block.kind) {
+            case RowKind::frame16:
+                return run_lanes<A, K, S, int16_t, true, false>(plan, block);
+            case RowKind::frame32:
+                return pass ? run_lanes<A, K, S, int32_t, false, true>(plan, block)
+                            : run_lanes<A, K, S, int32_t, false, false>(plan, block);
+            case RowKind::tile32:
+                if (plan.narrow) return run_lanes<A, K, S, int32_t, true, false>(plan, block);
+                return pass ? run_lanes<A, K, S, int32_t, false, true>(plan, block)
+                            : run_lanes<A, K, S, int32_t, false, false>(plan, block);
+        }
+    } else {
+        // In a wavefront lanes between a channel's last band and the tail
+        // hand samples on: by an identity section for 16-bit samples, by a
+        // select for 32-bit samples (taken always: it costs little there).
+        if (plan.narrow) return run_lanes<A, K, S, int32_t, true, false>(plan, block);
+        return run_lanes<A, K, S, int32_t, false, true>(plan, block);
+    }
+}
+
+// Four and five stages only where a plan can ask for them: A::kMaxStages
+// allows them, and K is at least 4 (with K = 1 or 2 ten bands fill at most
+// three stages).
+template <class A, int K>
+void run_with_stages(PassLanes &plan, const RowBlock &block) {
+    switch (plan.stages) {
+        case 1:
+            return run_with_rows<A, K, 1>(plan, block);
+        case 2:
+            return run_with_rows<A, K, 2>(plan, block);
+        case 3:
+            return run_with_rows<A, K, 3>(plan, block);
+        default:
+            if constexpr (A::kMaxStages >= 5 && K >= 4) {
+                if (plan.stages == 4) return run_with_rows<A, K, 4>(plan, block);
+                return run_with_rows<A, K, 5>(plan, block);
+            }
+            return run_with_rows<A, K, 3>(plan, block);
+    }
+}
+
+template <class A>
+void run_pass(PassLanes &plan, const RowBlock &block) {
+    switch (plan.k) {
+        case 1:
+            if constexpr (A::W > 1) return run_with_stages<A, 1>(plan, block);
+            break;
+        case 2:
+            if constexpr (A::W > 2) return run_with_stages<A, 2>(plan, block);
+            break;
+        case 4:
+            if constexpr (A::W > 4) return run_with_stages<A, 4>(plan, block);
+            break;
+        default:
+            break;
+    }
+    run_with_stages<A, A::W>(plan, block);
+}
+
+}  // namespace
+}  // namespace peq::signal::simd

@@ -1,0 +1,32 @@
+// The filter paths of an x86-64 build: the C reference cascade and
+// zero-phase passes, and the vector versions for SSE4.1 and AVX2, which give
+// the same bits. peq_biquad and zero_phase_peq take the best path the CPU
+// has; tests and benchmarks name a path explicitly. Not exported.
+#pragma once
+
+#include "peq/peq_internal.h"
+
+namespace peq::signal {
+
+// The reference forms: one kernel call per enabled channel and band.
+void cascade_reference(peq_instance *inst);
+void zero_phase_reference(peq_instance *inst);
+
+namespace simd {
+
+enum class Isa { none, sse41, avx2 };
+
+// Whether this CPU (and its operating system) can run the path.
+bool cpu_has(Isa isa);
+// The best vector path of this CPU, or none. It follows from what the CPU
+// reported when the program was loaded, so it never changes afterwards.
+Isa chosen_isa();
+
+// The vector forms; `isa` must be a path the CPU has (none runs the
+// reference). In a build with PEQ_CHECK_ASM every block is also run through
+// the reference kernels on a copy, and a difference stops the program.
+void cascade(peq_instance *inst, Isa isa);
+void zero_phase(peq_instance *inst, Isa isa);
+
+}  // namespace simd
+}  // namespace peq::signal

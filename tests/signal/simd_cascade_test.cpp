@@ -1,0 +1,275 @@
+// The vector cascades (SSE4.1 and AVX2) against the C reference path: the
+// same instance, run once each way, must end with the same bytes in the
+// frame and in the whole instance. Each instruction set is tested on its
+// own, whichever the dispatcher would pick; one the CPU lacks is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "peq_test_support.hpp"
+#include "signal/x86/simd_paths.hpp"
+
+namespace peq::signal::simd {
+// Test names and failure messages say which path ran.
+void PrintTo(Isa isa, std::ostream *os) {
+    *os << (isa == Isa::avx2 ? "AVX2" : isa == Isa::sse41 ? "SSE4.1" : "reference");
+}
+}  // namespace peq::signal::simd
+
+namespace {
+
+using peq::signal::simd::Isa;
+
+// Two instances with the same content: one runs the reference, one the path
+// under test.
+struct Pair {
+    peq::test::Instance ref, vec;
+    void sync() { std::memcpy(vec.get(), ref.get(), sizeof(peq_instance)); }
+    bool same() const {
+        return std::memcmp(const_cast<Pair *>(this)->ref.get(),
+                           const_cast<Pair *>(this)->vec.get(), sizeof(peq_instance)) == 0;
+    }
+};
+
+// One random configuration: channels, mask, group map, bands, coefficient
+// words, histories and samples, wide enough to reach every lane layout.
+struct Shape {
+    int32_t channels;
+    int32_t frame_len;
+    int32_t bits;
+    int32_t planar;
+};
+
+class Random {
+public:
+    explicit Random(uint32_t seed) : rng_(seed) {}
+    int32_t word() { return static_cast<int32_t>(rng_()); }
+    int32_t below(int32_t n) { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+
+    // Coefficient words: designed bands, arbitrary words that wrap, fold
+    // and clip, and the extreme words; scale 32, 4 and the values that
+    // shift like 4.
+    peq_coef coef() {
+        static const int32_t scales[] = {4, 32, 2, 0, 16, 33, -32};
+        peq_coef c{};
+        switch (below(3)) {
+            case 0:
+                return coef_designed();
+            case 1:
+                c = peq_coef{word(), word(), word(), scales[below(7)], word(), word()};
+                return c;
+            default: {
+                const int32_t extreme[] = {INT32_MIN, INT32_MAX, 0, 1 << 29, -(1 << 29), 1 << 26};
+                int32_t *w[] = {&c.neg_a1, &c.b0, &c.b2, &c.neg_a2, &c.b1};
+                for (int32_t *p : w) *p = chance(50) ? extreme[below(6)] : word();
+                c.scale = scales[below(7)];
+                return c;
+            }
+        }
+    }
+    peq_coef coef_designed() {
+        peq_coef c{};
+        const peq_band b{200 + below(200000), below(241) - 120, 5 + below(100), below(3)};
+        generate_coef(48000, &b, &c);
+        return c;
+    }
+    // Full-scale samples, the extremes often.
+    int32_t sample(int32_t bits) {
+        if (chance(10)) return chance(50) ? (bits == 16 ? INT16_MIN : INT32_MIN)
+                                          : (bits == 16 ? INT16_MAX : INT32_MAX);
+        return bits == 16 ? static_cast<int16_t>(word()) : word();
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+// all_on: every channel with ten bands; otherwise random masks, maps and
+// counts.
+void randomise(peq_instance *inst, Random &r, const Shape &s, bool all_on) {
+    peq_ctrl &c = inst->ctrl;
+    c.frame_len = s.frame_len;
+    c.channel_count = s.channels;
+    c.bits_per_sample = s.bits;
+    c.planar = s.planar;
+    c.channel_mask = all_on ? 0xFF : r.word() & 0x1FF;  // bit 8 is past every channel
+    c.group_map = all_on && r.chance(50) ? 0 : r.word() & 0xFFFFFF;
+    for (int32_t g = 0; g < PEQ_MAX_GROUPS; ++g) {
+        c.band_count[g] = all_on ? PEQ_MAX_BANDS : r.below(PEQ_MAX_BANDS + 1);
+        for (int32_t b = 0; b < PEQ_MAX_BANDS; ++b) inst->coef[g][b] = r.coef();
+    }
+    for (auto *states : {&inst->state16, &inst->state32})
+        for (auto &row : *states)
+            for (peq_state &h : row) h = peq_state{r.word(), r.word(), r.word(), r.word()};
+}
+
+template <typename Sample>
+std::vector<Sample> samples(Random &r, size_t n, int32_t bits) {
+    std::vector<Sample> v(n);
+    for (Sample &x : v) x = static_cast<Sample>(r.sample(bits));
+    return v;
+}
+
+std::string describe(const Shape &s, const peq_ctrl &c) {
+    return std::to_string(s.channels) + " ch, N " + std::to_string(s.frame_len) + ", " +
+           std::to_string(s.bits) + " bit, " + (s.planar != 0 ? "planar" : "interleaved") +
+           ", mask " + std::to_string(c.channel_mask) + ", map " + std::to_string(c.group_map);
+}
+
+// Frame lengths around the block size (256 rows), the loop steps, and the
+// shortest frames.
+const int32_t kLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 33, 64, 255, 256, 257, 258, 300, 513};
+
+class SimdCascade : public ::testing::TestWithParam<Isa> {
+protected:
+    void SetUp() override {
+        if (!peq::signal::simd::cpu_has(GetParam())) GTEST_SKIP() << "the CPU lacks this path";
+    }
+
+    // Three frames in a row through both instances; frames and instances
+    // must agree after each.
+    template <typename Sample>
+    void run_realtime(Pair &p, Random &r, const Shape &s) {
+        const size_t total = static_cast<size_t>(s.frame_len) * static_cast<size_t>(s.channels);
+        for (int frame = 0; frame < 3; ++frame) {
+            auto a = samples<Sample>(r, total, s.bits);
+            auto b = a;
+            p.ref.ctrl().out_buf = a.data();
+            p.vec.ctrl().out_buf = b.data();
+            peq::signal::cascade_reference(p.ref.get());
+            peq::signal::simd::cascade(p.vec.get(), GetParam());
+            ASSERT_EQ(a, b) << describe(s, p.ref.ctrl()) << ", frame " << frame;
+            p.vec.ctrl().out_buf = a.data();  // the only word allowed to differ
+            ASSERT_TRUE(p.same()) << describe(s, p.ref.ctrl()) << ", frame " << frame;
+        }
+    }
+
+    void realtime_case(uint32_t seed, const Shape &s, bool all_on) {
+        Random r(seed);
+        Pair p;
+        randomise(p.ref.get(), r, s, all_on);
+        p.sync();
+        if (s.bits == 16) {
+            run_realtime<int16_t>(p, r, s);
+        } else {
+            run_realtime<int32_t>(p, r, s);
+        }
+    }
+
+    // The zero-phase passes and the overlap-add on random blocks, overlap
+    // tails and frames.
+    template <typename Sample>
+    void run_zero_phase(Pair &p, Random &r, const Shape &s) {
+        const size_t total = static_cast<size_t>(s.frame_len) * static_cast<size_t>(s.channels);
+        for (int frame = 0; frame < 2; ++frame) {
+            peq_instance *ref = p.ref.get();
+            Sample *work = reinterpret_cast<Sample *>(&ref->work_buf);
+            Sample *overlap = reinterpret_cast<Sample *>(&ref->overlap_buf);
+            const auto block = samples<Sample>(r, 2 * total, s.bits);
+            const auto tail = samples<Sample>(r, total, s.bits);
+            std::copy(block.begin(), block.end(), work);
+            std::copy(tail.begin(), tail.end(), overlap);
+            p.sync();
+            auto a = samples<Sample>(r, total, s.bits);
+            auto b = a;
+            p.ref.ctrl().out_buf = a.data();
+            p.vec.ctrl().out_buf = b.data();
+            peq::signal::zero_phase_reference(p.ref.get());
+            peq::signal::simd::zero_phase(p.vec.get(), GetParam());
+            ASSERT_EQ(a, b) << describe(s, p.ref.ctrl()) << ", frame " << frame;
+            p.vec.ctrl().out_buf = a.data();
+            ASSERT_TRUE(p.same()) << describe(s, p.ref.ctrl()) << ", frame " << frame;
+        }
+    }
+
+    void zero_phase_case(uint32_t seed, const Shape &s, bool all_on) {
+        Random r(seed);
+        Pair p;
+        randomise(p.ref.get(), r, s, all_on);
+        p.sync();
+        if (s.bits == 16) {
+            run_zero_phase<int16_t>(p, r, s);
+        } else {
+            run_zero_phase<int32_t>(p, r, s);
+        }
+    }
+};
+
+TEST_P(SimdCascade, RealTimeFramesEqualTheReference) {
+    uint32_t seed = 1;
+    for (int32_t channels = 1; channels <= PEQ_MAX_CHANNELS; ++channels)
+        for (const int32_t n : kLengths)
+            for (const int32_t bits : {16, 32})
+                for (const int32_t planar : {0, 1}) {
+                    const Shape s{channels, n, bits, planar};
+                    // Every channel with ten bands (the in-place and full
+                    // wavefront layouts), then random masks, maps and counts.
+                    realtime_case(seed++, s, true);
+                    realtime_case(seed++, s, false);
+                    if (HasFatalFailure()) return;
+                }
+}
+
+TEST_P(SimdCascade, ZeroPhaseFramesEqualTheReference) {
+    uint32_t seed = 100000;
+    const int32_t lengths[] = {1, 2, 3, 4, 5, 8, 64, 127, 128, 129, 256, 1024};
+    for (int32_t channels = 1; channels <= PEQ_MAX_CHANNELS; ++channels)
+        for (const int32_t n : lengths)
+            for (const int32_t bits : {16, 32})
+                for (const int32_t planar : {0, 1}) {
+                    // The block buffer holds 2N samples of every channel.
+                    const int32_t capacity = bits == 16 ? 16384 : 8192;
+                    if (n * channels > capacity) continue;
+                    const Shape s{channels, n, bits, planar};
+                    zero_phase_case(seed++, s, true);
+                    zero_phase_case(seed++, s, false);
+                    if (HasFatalFailure()) return;
+                }
+}
+
+TEST_P(SimdCascade, EmptyFramesChangeNothing) {
+    for (const int32_t n : {0, -4}) {
+        Pair p;
+        Random r(7);
+        randomise(p.ref.get(), r, Shape{2, n, 16, 0}, true);
+        p.ref.ctrl().out_buf = nullptr;  // an empty frame may come without buffers
+        p.sync();
+        peq::signal::simd::cascade(p.vec.get(), GetParam());
+        peq::signal::simd::zero_phase(p.vec.get(), GetParam());
+        EXPECT_TRUE(p.same()) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SimdCascade, ::testing::Values(Isa::sse41, Isa::avx2),
+                         [](const ::testing::TestParamInfo<Isa> &i) {
+                             return std::string(i.param == Isa::avx2 ? "Avx2" : "Sse41");
+                         });
+
+// The entry point takes a path of this CPU and gives the reference's bits.
+TEST(SimdDispatch, EntryPointEqualsTheReference) {
+    const Isa chosen = peq::signal::simd::chosen_isa();
+    EXPECT_TRUE(peq::signal::simd::cpu_has(chosen));
+    if (peq::signal::simd::cpu_has(Isa::avx2)) {
+        EXPECT_EQ(chosen, Isa::avx2);
+    }
+    Random r(99);
+    Pair p;
+    randomise(p.ref.get(), r, Shape{8, 256, 16, 0}, true);
+    p.sync();
+    auto a = samples<int16_t>(r, 8 * 256, 16);
+    auto b = a;
+    p.ref.ctrl().out_buf = a.data();
+    p.vec.ctrl().out_buf = b.data();
+    peq::signal::cascade_reference(p.ref.get());
+    peq_biquad(p.vec.get());
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
