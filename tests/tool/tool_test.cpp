@@ -117,6 +117,8 @@ struct Stream {
     int bits = 16, frame_len = 256;
     bool planar = false, as_device = false;
     peq_frame_params settings{};  // scene or bands, mask, map, gain, zero-phase, max_updates
+    int switch_frame = -1;        // a device script: this frame on, the stream runs switch_scene
+    int32_t switch_scene = 0;
 };
 
 peq_frame_params scene_settings(int scene_no, int channels) {
@@ -171,6 +173,7 @@ std::vector<int32_t> drive_library(const Stream &s, const Audio &a) {
                 in16[k] = static_cast<int16_t>(v >> 16);
                 in32[k] = v;
             }
+        if (f == s.switch_frame) p.scene_select = s.switch_scene;
         EXPECT_EQ(peq_ppp_frame(&desc, &p, &info), PEQ_OK);
         for (int i = 0; i < N; ++i)
             for (int c = 0; c < C; ++c) {
@@ -252,6 +255,12 @@ Stream stream(int bits, bool as_device, peq_frame_params settings, bool planar =
     return s;
 }
 
+Stream switched(Stream s, int frame, int32_t scene_no) {
+    s.switch_frame = frame;
+    s.switch_scene = scene_no;
+    return s;
+}
+
 peq_frame_params zero_phase(peq_frame_params p) {
     p.zero_phase = 1;
     return p;
@@ -274,6 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                     stream(32, true, scene_settings(17, 2), true, 100)},
         ProcessCase{"ZeroPhasePrimed", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 9 --zero-phase --frame 128",
                     stream(16, false, zero_phase(scene_settings(9, 2)), false, 128)},
+        ProcessCase{"ScriptedSceneSwitch", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                    "--scene 5 --as-device --script " PEQ_FIXTURES "/script_scene_switch.json",
+                    switched(stream(16, true, scene_settings(5, 2)), 20, 12)},
         ProcessCase{"Flac24To16Bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "--scene 1 --bits 16",
                     stream(16, false, scene_settings(1, 2))}),
     [](const auto &info) { return std::string(info.param.name); });
