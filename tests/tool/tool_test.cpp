@@ -412,6 +412,22 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Missing", "!process gone.wav out.wav --scene 1", 1, "gone.wav: cannot read audio"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Several inputs in parallel, one instance per file: each output is that
+// file's own stream.
+TEST(Tool, BatchJobsGiveEachFileItsOwnStream) {
+    const auto dir = scratch();
+    const Audio a = make_audio(2, 9000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const Audio b = make_audio(1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100);
+    write_audio(dir / "a.wav", a);
+    write_audio(dir / "b.wav", b);
+    const ToolRun r = peq("process a.wav b.wav --out-dir eq --jobs 2 --scene 3 --as-device --quiet", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    expect_same_samples(read_audio(dir / "eq" / "a.wav"), drive_library(stream(16, true, scene_settings(3, 2)), a),
+                        SF_FORMAT_PCM_16);
+    expect_same_samples(read_audio(dir / "eq" / "b.wav"), drive_library(stream(16, true, scene_settings(3, 1)), b),
+                        SF_FORMAT_PCM_16);
+}
+
 TEST(Tool, ProcessInPlace) {
     const auto dir = scratch();
     const Audio in = make_audio(1, 5000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
