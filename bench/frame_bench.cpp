@@ -53,18 +53,28 @@ int64_t batch_of(const benchmark::State &state) {
     return n < 16 ? 16 : n;
 }
 
-void frame(benchmark::State &state, FrameSetup s, Path path) {
-    if (!path_available(path)) {
-        state.SkipWithError("this CPU lacks the path");
-        return;
-    }
-    Frames f(s, path);
+// A path the CPU lacks is skipped before anything runs on it.
+bool skipped(benchmark::State &state, Path path) {
+    if (path_available(path)) return false;
+    state.SkipWithError("this CPU lacks the path");
+    return true;
+}
+
+// Runs op for every iteration; nanoseconds per iteration.
+template <typename Op>
+double timed(benchmark::State &state, Op op) {
     const auto start = clock::now();
     for (auto _ : state) {
-        f.run();
+        op();
         benchmark::ClobberMemory();
     }
-    const double ns = ns_since(start, state.iterations());
+    return ns_since(start, state.iterations());
+}
+
+void frame(benchmark::State &state, FrameSetup s, Path path) {
+    if (skipped(state, path)) return;
+    Frames f(s, path);
+    const double ns = timed(state, [&] { f.run(); });
     frame_counters(state, s, ns);
     if (path != Path::reference) {
         Frames ref(s, Path::reference);
@@ -84,17 +94,9 @@ void frame(benchmark::State &state, FrameSetup s, Path path) {
 
 // The vector cascade alone on one section, against the reference cascade.
 void section(benchmark::State &state, FrameSetup s, Path path) {
-    if (!path_available(path)) {
-        state.SkipWithError("this CPU lacks the path");
-        return;
-    }
+    if (skipped(state, path)) return;
     Frames f(s, path);
-    const auto start = clock::now();
-    for (auto _ : state) {
-        f.filter();
-        benchmark::ClobberMemory();
-    }
-    const double ns = ns_since(start, state.iterations());
+    const double ns = timed(state, [&] { f.filter(); });
     state.counters["ns_per_section_sample"] = ns / s.section_samples();
     if (path != Path::reference) {
         Frames ref(s, Path::reference);
