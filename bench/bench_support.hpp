@@ -123,7 +123,7 @@ public:
         peq_instance *i = inst();
         peq_init(i, &params_);
         peq_coef_generate(i);
-        peq::signal::peq_volume_scale(i);
+        gain();
         if (i->ctrl.zero_phase != 0) peq::signal::peq_window_split(i);
         if (i->ctrl.coef_changed != 0) {
             peq_addvolumeconst(i);
@@ -141,6 +141,18 @@ public:
             }
         }
         peq_update_info(i, &info_);
+    }
+
+    // The gain stage alone, of the chosen path.
+    void gain() {
+        peq_instance *i = inst();
+        if (path_ == Path::reference) {
+            peq::signal::volume_scale_reference(i);
+        } else if (path_ == Path::entry) {
+            peq::signal::peq_volume_scale(i);
+        } else {
+            peq::signal::simd::volume_scale(i, isa());
+        }
     }
 
     // The filter stage alone, in place on the last frame's output.

@@ -126,19 +126,20 @@ void kernel(benchmark::State &state, int32_t stride) {
     state.counters["ns_per_section_sample"] = ns_since(start, state.iterations()) / n;
 }
 
-// The master gain stage over one 8-channel frame.
-void gain(benchmark::State &state, int32_t bits) {
+// The master gain stage over one 8-channel frame, against the reference.
+void gain(benchmark::State &state, int32_t bits, Path path) {
+    if (skipped(state, path)) return;
     FrameSetup s;
     s.bits = bits;
-    Frames f(s, Path::reference);
-    const auto start = clock::now();
-    for (auto _ : state) {
-        peq::signal::peq_volume_scale(f.inst());
-        benchmark::ClobberMemory();
-    }
-    const double ns = ns_since(start, state.iterations());
+    Frames f(s, path);
+    const double ns = timed(state, [&] { f.gain(); });
     state.counters["ns_per_sample"] = ns / (static_cast<double>(s.channels) * s.frame_len);
     state.counters["x_realtime"] = s.frame_len * 1e9 / kRate / ns;
+    if (path != Path::reference) {
+        Frames ref(s, Path::reference);
+        state.counters["vs_reference"] =
+            time_ratio(batch_of(state), 4, [&] { f.gain(); }, [&] { ref.gain(); });
+    }
 }
 
 // One band design, as the regeneration sweep runs it.
@@ -196,8 +197,10 @@ void register_all() {
     benchmark::RegisterBenchmark("kernel/16bit/stride8", kernel<int16_t>, 8);
     benchmark::RegisterBenchmark("kernel/32bit/stride1", kernel<int32_t>, 1);
     benchmark::RegisterBenchmark("kernel/32bit/stride8", kernel<int32_t>, 8);
-    benchmark::RegisterBenchmark("gain/16bit/8ch", gain, 16);
-    benchmark::RegisterBenchmark("gain/32bit/8ch", gain, 32);
+    for (const int32_t bits : {16, 32})
+        for (const Path p : {Path::reference, Path::entry, Path::sse41})
+            benchmark::RegisterBenchmark(
+                ("gain/" + std::to_string(bits) + "bit/8ch/" + path_name(p)).c_str(), gain, bits, p);
     benchmark::RegisterBenchmark("design/peak", design, PEQ_BAND_PEAK);
     benchmark::RegisterBenchmark("design/low_shelf", design, PEQ_BAND_LOW_SHELF);
 }

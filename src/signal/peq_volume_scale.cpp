@@ -9,22 +9,21 @@
 // exceeds the input in magnitude, so storing it in the sample width never
 // wraps. in_buf may equal out_buf: each sample is read before its own output
 // is written.
+//
+// On x86-64 the vector form of the CPU (x86/simd_gain.cpp) runs instead and
+// gives the same bits; the loop here is the reference.
 #include <cstddef>
 
 #include "common/fixed_point.hpp"
 #include "peq/peq_internal.h"
 #include "signal/gain_stage.hpp"
 
+#if PEQ_X86_SIMD
+#include "signal/x86/simd_paths.hpp"
+#endif
+
 namespace peq::signal {
 namespace {
-
-int16_t scaled(int16_t x, int16_t gain) {
-    return fx::low16(fx::asr32(fx::mul16(x, gain), 11));
-}
-
-int32_t scaled(int32_t x, int16_t gain) {
-    return fx::low32(fx::asr64(fx::mul_wide(x, gain), 11));
-}
 
 template <typename Sample>
 void scale_frame(const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t total) {
@@ -32,24 +31,24 @@ void scale_frame(const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t tot
         // The host's frames: four samples per turn.
         for (std::ptrdiff_t k = 0; k < total; k += 4) {
             const Sample a = in[k], b = in[k + 1], c = in[k + 2], d = in[k + 3];
-            out[k] = scaled(a, gain);
-            out[k + 1] = scaled(b, gain);
-            out[k + 2] = scaled(c, gain);
-            out[k + 3] = scaled(d, gain);
+            out[k] = gain_scaled(a, gain);
+            out[k + 1] = gain_scaled(b, gain);
+            out[k + 2] = gain_scaled(c, gain);
+            out[k + 3] = gain_scaled(d, gain);
         }
     } else {
         // Any other positive total is scaled sample by sample with the same
         // arithmetic, instead of the four-per-turn loop running past the
         // frame; a total of zero or less writes nothing.
-        for (std::ptrdiff_t k = 0; k < total; ++k) out[k] = scaled(in[k], gain);
+        for (std::ptrdiff_t k = 0; k < total; ++k) out[k] = gain_scaled(in[k], gain);
     }
 }
 
 }  // namespace
 
-void peq_volume_scale(peq_instance *inst) {
+void volume_scale_reference(peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
-    const int16_t gain = c.gain_table[40 + c.master_gain_db / 5];
+    const int16_t gain = frame_gain(c);
     const std::ptrdiff_t total =
         static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
     if (c.bits_per_sample == 16) {
@@ -59,6 +58,14 @@ void peq_volume_scale(peq_instance *inst) {
         scale_frame(static_cast<const int32_t *>(c.in_buf), static_cast<int32_t *>(c.out_buf), gain,
                     total);
     }
+}
+
+void peq_volume_scale(peq_instance *inst) {
+#if PEQ_X86_SIMD
+    simd::volume_scale(inst, simd::chosen_isa());
+#else
+    volume_scale_reference(inst);
+#endif
 }
 
 }  // namespace peq::signal

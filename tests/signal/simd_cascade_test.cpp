@@ -1,6 +1,6 @@
-// The vector cascades (SSE4.1 and AVX2) against the C reference path: the
-// same instance, run once each way, must end with the same bytes in the
-// frame and in the whole instance. Each instruction set is tested on its
+// The vector cascades and gain stages (SSE4.1 and AVX2) against the C
+// reference path: the same instance, run once each way, must end with the
+// same bytes in the frame and in the whole instance. Each instruction set is tested on its
 // own, whichever the dispatcher would pick; one the CPU lacks is skipped.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "peq_test_support.hpp"
+#include "signal/gain_stage.hpp"
 #include "signal/x86/simd_paths.hpp"
 
 namespace peq::signal::simd {
@@ -245,6 +246,54 @@ TEST_P(SimdCascade, EmptyFramesChangeNothing) {
         peq::signal::simd::zero_phase(p.vec.get(), GetParam());
         EXPECT_TRUE(p.same()) << n;
     }
+}
+
+// The gain stage against the reference: every gain word's sign and size
+// (the table holds only attenuations; the arithmetic must not care), full
+// scale samples, totals around the vector widths, in place and not.
+template <typename Sample>
+std::vector<Sample> scaled_frame(Isa isa, int16_t gain, const std::vector<Sample> &in, bool in_place) {
+    int16_t table[41] = {};
+    table[40] = gain;
+    peq::test::Instance inst;
+    peq_ctrl &c = inst.ctrl();
+    c.gain_table = table;
+    c.master_gain_db = 0;
+    c.frame_len = static_cast<int32_t>(in.size());
+    c.channel_count = 1;
+    c.bits_per_sample = sizeof(Sample) == 2 ? 16 : 32;
+    std::vector<Sample> src = in, dst(in.size(), Sample{0x55});
+    c.in_buf = src.data();
+    c.out_buf = in_place ? src.data() : dst.data();
+    if (isa == Isa::none) {
+        peq::signal::volume_scale_reference(inst.get());
+    } else {
+        peq::signal::simd::volume_scale(inst.get(), isa);
+    }
+    return in_place ? src : dst;
+}
+
+template <typename Sample>
+void expect_gain_stage_equal(Isa isa) {
+    const int16_t gains[] = {1152, 205, 1, 0, -1, 2047, 2048, 32767, -32768, -1153};
+    Random r(77);
+    for (const int16_t gain : gains)
+        for (const int32_t total : {1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 100, 2048, 2051})
+            for (const bool in_place : {false, true}) {
+                std::vector<Sample> in(static_cast<size_t>(total));
+                for (auto &x : in) {
+                    const int32_t w = r.chance(10) ? (r.chance(50) ? INT32_MIN : INT32_MAX) : r.word();
+                    x = static_cast<Sample>(sizeof(Sample) == 2 ? w >> 16 : w);
+                }
+                ASSERT_EQ(scaled_frame(Isa::none, gain, in, in_place), scaled_frame(isa, gain, in, in_place))
+                    << sizeof(Sample) * 8 << "-bit, gain " << gain << ", " << total << " samples"
+                    << (in_place ? ", in place" : "");
+            }
+}
+
+TEST_P(SimdCascade, GainStageEqualsTheReference) {
+    expect_gain_stage_equal<int16_t>(GetParam());
+    expect_gain_stage_equal<int32_t>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SimdCascade, ::testing::Values(Isa::sse41, Isa::avx2),

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "signal/x86/gain_engines.hpp"
+#include "signal/x86/gain_lanes.hpp"
 #include "signal/x86/lane_engine.hpp"
 #include "signal/x86/lane_plan.hpp"
 
@@ -97,6 +99,23 @@ struct Avx2 {
         return _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
     PEQ_LANE_OP V tail_extract(V v, V control) { return _mm256_permutevar8x32_epi32(v, control); }
+    // For the gain stage: whole vectors as they lie in memory, 16-bit lanes,
+    // fixed shifts, and the odd lanes of b with the even lanes of a.
+    PEQ_LANE_OP V load_raw(const void *p) { return _mm256_loadu_si256(static_cast<const __m256i *>(p)); }
+    PEQ_LANE_OP void store_raw(void *p, V v) { _mm256_storeu_si256(static_cast<__m256i *>(p), v); }
+    PEQ_LANE_OP V set1_16(int16_t v) { return _mm256_set1_epi16(v); }
+    PEQ_LANE_OP V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    PEQ_LANE_OP V mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    template <int N>
+    PEQ_LANE_OP V srl16(V a) { return _mm256_srli_epi16(a, N); }
+    template <int N>
+    PEQ_LANE_OP V sll16(V a) { return _mm256_slli_epi16(a, N); }
+    template <int N>
+    PEQ_LANE_OP V srl64(V a) { return _mm256_srli_epi64(a, N); }
+    template <int N>
+    PEQ_LANE_OP V sll64(V a) { return _mm256_slli_epi64(a, N); }
+    PEQ_LANE_OP V or_(V a, V b) { return _mm256_or_si256(a, b); }
+    PEQ_LANE_OP V blend_odd(V a, V b) { return _mm256_blend_epi32(a, b, 0xAA); }
 };
 
 #undef PEQ_LANE_OP
@@ -105,6 +124,14 @@ struct Avx2 {
 
 void run_pass_avx2(PassLanes &plan, const RowBlock &block) {
     run_pass<Avx2>(plan, block);
+}
+
+std::ptrdiff_t scale_avx2(const int16_t *in, int16_t *out, int16_t gain, std::ptrdiff_t total) {
+    return scale_lanes<Avx2>(in, out, gain, total);
+}
+
+std::ptrdiff_t scale_avx2(const int32_t *in, int32_t *out, int16_t gain, std::ptrdiff_t total) {
+    return scale_lanes<Avx2>(in, out, gain, total);
 }
 
 }  // namespace peq::signal::simd

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "signal/x86/gain_engines.hpp"
+#include "signal/x86/gain_lanes.hpp"
 #include "signal/x86/lane_engine.hpp"
 #include "signal/x86/lane_plan.hpp"
 
@@ -80,6 +82,23 @@ struct Sse41 {
         return load(c);
     }
     PEQ_LANE_OP V tail_extract(V v, V control) { return _mm_shuffle_epi8(v, control); }
+    // For the gain stage: whole vectors as they lie in memory, 16-bit lanes,
+    // fixed shifts, and the odd lanes of b with the even lanes of a.
+    PEQ_LANE_OP V load_raw(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+    PEQ_LANE_OP void store_raw(void *p, V v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
+    PEQ_LANE_OP V set1_16(int16_t v) { return _mm_set1_epi16(v); }
+    PEQ_LANE_OP V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    PEQ_LANE_OP V mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    template <int N>
+    PEQ_LANE_OP V srl16(V a) { return _mm_srli_epi16(a, N); }
+    template <int N>
+    PEQ_LANE_OP V sll16(V a) { return _mm_slli_epi16(a, N); }
+    template <int N>
+    PEQ_LANE_OP V srl64(V a) { return _mm_srli_epi64(a, N); }
+    template <int N>
+    PEQ_LANE_OP V sll64(V a) { return _mm_slli_epi64(a, N); }
+    PEQ_LANE_OP V or_(V a, V b) { return _mm_or_si128(a, b); }
+    PEQ_LANE_OP V blend_odd(V a, V b) { return _mm_blend_epi16(a, b, 0xCC); }
 };
 
 #undef PEQ_LANE_OP
@@ -88,6 +107,14 @@ struct Sse41 {
 
 void run_pass_sse41(PassLanes &plan, const RowBlock &block) {
     run_pass<Sse41>(plan, block);
+}
+
+std::ptrdiff_t scale_sse41(const int16_t *in, int16_t *out, int16_t gain, std::ptrdiff_t total) {
+    return scale_lanes<Sse41>(in, out, gain, total);
+}
+
+std::ptrdiff_t scale_sse41(const int32_t *in, int32_t *out, int16_t gain, std::ptrdiff_t total) {
+    return scale_lanes<Sse41>(in, out, gain, total);
 }
 
 }  // namespace peq::signal::simd

@@ -1,7 +1,8 @@
-// The filter paths of an x86-64 build: the C reference cascade and
-// zero-phase passes, and the vector versions for SSE4.1 and AVX2, which give
-// the same bits. peq_biquad and zero_phase_peq take the best path the CPU
-// has; tests and benchmarks name a path explicitly. Not exported.
+// The signal paths of an x86-64 build: the C reference cascade, zero-phase
+// passes and gain stage, and the vector versions for SSE4.1 and AVX2, which
+// give the same bits. peq_biquad, zero_phase_peq and peq_volume_scale take
+// the best path the CPU has; tests and benchmarks name a path explicitly.
+// Not exported.
 #pragma once
 
 #include "peq/peq_internal.h"
@@ -27,6 +28,7 @@ Isa chosen_isa();
 // the reference kernels on a copy, and a difference stops the program.
 void cascade(peq_instance *inst, Isa isa);
 void zero_phase(peq_instance *inst, Isa isa);
+void volume_scale(peq_instance *inst, Isa isa);
 
 }  // namespace simd
 }  // namespace peq::signal

@@ -1,0 +1,71 @@
+// The gain stage on x86-64: the vector form of the CPU over the whole
+// vectors of the frame, the reference arithmetic for the last few samples.
+// In a build with PEQ_CHECK_ASM every run of samples is also scaled by the
+// reference on a copy taken before the vector form overwrites it (in_buf may
+// equal out_buf), and a difference stops the program.
+#include <cstddef>
+#include <cstdint>
+
+#include "peq/peq_internal.h"
+#include "signal/gain_stage.hpp"
+#include "signal/x86/gain_engines.hpp"
+#include "signal/x86/simd_paths.hpp"
+
+#ifndef PEQ_CHECK_ASM
+#define PEQ_CHECK_ASM 0
+#endif
+
+namespace peq::signal::simd {
+namespace {
+
+template <typename Sample>
+void scale_run(Isa isa, const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t total) {
+    const std::ptrdiff_t done =
+        isa == Isa::avx2 ? scale_avx2(in, out, gain, total) : scale_sse41(in, out, gain, total);
+    for (std::ptrdiff_t k = done; k < total; ++k) out[k] = gain_scaled(in[k], gain);
+}
+
+// Checking mode: runs of at most kRun samples, each against the reference.
+template <typename Sample>
+void scale_checked(Isa isa, const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t total) {
+    constexpr std::ptrdiff_t kRun = 1024;
+    for (std::ptrdiff_t at = 0; at < total; at += kRun) {
+        const std::ptrdiff_t n = total - at < kRun ? total - at : kRun;
+        Sample expect[kRun];
+        for (std::ptrdiff_t k = 0; k < n; ++k) expect[k] = gain_scaled(in[at + k], gain);
+        scale_run(isa, in + at, out + at, gain, n);
+        for (std::ptrdiff_t k = 0; k < n; ++k)
+            if (out[at + k] != expect[k]) __builtin_trap();
+    }
+}
+
+template <typename Sample>
+void scale_frame(Isa isa, const peq_ctrl &c, std::ptrdiff_t total) {
+    const auto *in = static_cast<const Sample *>(c.in_buf);
+    auto *out = static_cast<Sample *>(c.out_buf);
+    if constexpr (PEQ_CHECK_ASM) {
+        scale_checked(isa, in, out, frame_gain(c), total);
+    } else {
+        scale_run(isa, in, out, frame_gain(c), total);
+    }
+}
+
+}  // namespace
+
+void volume_scale(peq_instance *inst, Isa isa) {
+    const peq_ctrl &c = inst->ctrl;
+    const std::ptrdiff_t total =
+        static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
+    // No samples (and perhaps no buffers), or no vector path.
+    if (isa == Isa::none || total <= 0) {
+        volume_scale_reference(inst);
+        return;
+    }
+    if (c.bits_per_sample == 16) {
+        scale_frame<int16_t>(isa, c, total);
+    } else {
+        scale_frame<int32_t>(isa, c, total);
+    }
+}
+
+}  // namespace peq::signal::simd
