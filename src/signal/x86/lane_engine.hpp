@@ -54,22 +54,30 @@ public:
           depth_(plan.depth) {}
 
     void run() {
-        load_plan();
+        Live lv;
+        load_plan(lv);
         const int32_t total = rows_ + depth_ - 1;
         const int32_t fill_end = depth_ - 1 < total ? depth_ - 1 : total;
         int32_t t = 0;
         // The wavefront fills: positions not reached yet keep their history.
-        for (; t < fill_end; ++t) step<true>(t);
-        for (; t < rows_ - 2; ++t) step<false>(t);
+        for (; t < fill_end; ++t) step<true>(lv, t);
+        for (; t < rows_ - 2; ++t) step<false>(lv, t);
         // The wavefront drains; the last two steps of every lane are kept.
-        for (; t < total; ++t) step<true>(t);
+        for (; t < total; ++t) step<true>(lv, t);
         store_histories();
     }
 
 private:
+    // What changes from step to step, in a local of run() whose address never
+    // escapes, so that it can live in registers: the frame stores (through
+    // vector types, which may alias anything) cannot touch it.
+    struct Live {
+        V r1e[S], r1o[S], r2e[S], r2o[S], y[S], out[S];
+    };
+
     static V term(V c, V v, V round) { return A::add64(A::mul(c, v), round); }
 
-    void load_plan() {
+    inline __attribute__((always_inline)) void load_plan(Live &lv) {
         round_ = A::round();
         lo_ = A::set1(-(int32_t{1} << 30));
         hi_ = A::set1((int32_t{1} << 30) - 1);
@@ -89,12 +97,12 @@ private:
             // odd-lane sums keep it (in the upper half of each 64-bit lane);
             // the previous output then counts as 0, and hi(c, 0) = 0.
             const V r1 = A::load(L.r1), r2 = A::load(L.r2);
-            r1e_[s] = A::even_up(r1);
-            r1o_[s] = r1;
-            r2e_[s] = A::even_up(r2);
-            r2o_[s] = r2;
-            y_[s] = A::zero();
-            out_[s] = A::zero();
+            lv.r1e[s] = A::even_up(r1);
+            lv.r1o[s] = r1;
+            lv.r2e[s] = A::even_up(r2);
+            lv.r2o[s] = r2;
+            lv.y[s] = A::zero();
+            lv.out[s] = A::zero();
         }
         if constexpr (K < W) {
             // The tail, position D - 1: lanes K ((D - 1) / S) onward of stage
@@ -150,13 +158,13 @@ private:
     }
 
     template <bool Masked>
-    inline __attribute__((always_inline)) void step(int32_t t) {
+    inline __attribute__((always_inline)) void step(Live &lv, int32_t t) {
         const V in = head<Masked>(t);
         // Stages in descending order: each reads the outputs of the step
         // before, which the lower stages overwrite only after it; stage 0's
         // share of the last stage is kept before that stage overwrites it.
-        const V back = out_[S - 1];
-#pragma GCC unroll 4
+        const V back = lv.out[S - 1];
+#pragma GCC unroll 8
         for (int s = S - 1; s >= 0; --s) {
             // With channels across lanes a stage is one chain position, so
             // while the pass fills and drains a whole stage waits or works.
@@ -166,12 +174,12 @@ private:
             // up by K lanes; every other stage the outputs of the stage below.
             V x0;
             if constexpr (K == W) {
-                x0 = s == 0 ? in : out_[s - 1];
+                x0 = s == 0 ? in : lv.out[s - 1];
             } else {
-                x0 = s == 0 ? A::template shift_in<K>(back, in) : out_[s - 1];
+                x0 = s == 0 ? A::template shift_in<K>(back, in) : lv.out[s - 1];
             }
             const V x0o = A::odd(x0);
-            const V y1 = y_[s];
+            const V y1 = lv.y[s];
             const V y1o = A::odd(y1);
             // Even lanes, then odd lanes, each sum finished before the next
             // is begun so that few values are live at a time. This step's sum
@@ -183,23 +191,23 @@ private:
             // steps' partial sums: r1 = r2 + b1 x0 + a2 y1, r2 = b2 x0.
             V ae, ao;
             if constexpr (K == W) {
-                ae = A::add32(r1e_[s], term(ce_[s][0], x0, round_));
+                ae = A::add32(lv.r1e[s], term(ce_[s][0], x0, round_));
                 ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][3], y1));
             } else {
-                ae = A::add32(r1e_[s], term(ce_[s][3], y1, round_));
+                ae = A::add32(lv.r1e[s], term(ce_[s][3], y1, round_));
                 ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][0], x0));
             }
-            V n1e = A::add32(r2e_[s], term(ce_[s][1], x0, round_));
+            V n1e = A::add32(lv.r2e[s], term(ce_[s][1], x0, round_));
             n1e = A::add32(n1e, term(ce_[s][4], y1, round_));
             const V n2e = term(ce_[s][2], x0, round_);
             if constexpr (K == W) {
-                ao = A::add32(r1o_[s], term(co_[s][0], x0o, round_));
+                ao = A::add32(lv.r1o[s], term(co_[s][0], x0o, round_));
                 ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][3], y1o));
             } else {
-                ao = A::add32(r1o_[s], term(co_[s][3], y1o, round_));
+                ao = A::add32(lv.r1o[s], term(co_[s][3], y1o, round_));
                 ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][0], x0o));
             }
-            V n1o = A::add32(r2o_[s], term(co_[s][1], x0o, round_));
+            V n1o = A::add32(lv.r2o[s], term(co_[s][1], x0o, round_));
             n1o = A::add32(n1o, term(co_[s][4], y1o, round_));
             const V n2o = term(co_[s][2], x0o, round_);
             // Shift (bits moved out are lost), clamp to 31 bits, double.
@@ -211,36 +219,36 @@ private:
             if constexpr (Masked && !kWholeStages) {
                 const V act = active(t, s);
                 const V act_e = A::even_mask(act), act_o = A::odd_mask(act);
-                r1e_[s] = A::select(r1e_[s], n1e, act_e);
-                r1o_[s] = A::select(r1o_[s], n1o, act_o);
-                r2e_[s] = A::select(r2e_[s], n2e, act_e);
-                r2o_[s] = A::select(r2o_[s], n2o, act_o);
-                y_[s] = A::select(y_[s], y, act);
+                lv.r1e[s] = A::select(lv.r1e[s], n1e, act_e);
+                lv.r1o[s] = A::select(lv.r1o[s], n1o, act_o);
+                lv.r2e[s] = A::select(lv.r2e[s], n2e, act_e);
+                lv.r2o[s] = A::select(lv.r2o[s], n2o, act_o);
+                lv.y[s] = A::select(lv.y[s], y, act);
             } else {
-                r1e_[s] = n1e;
-                r1o_[s] = n1o;
-                r2e_[s] = n2e;
-                r2o_[s] = n2o;
-                y_[s] = y;
+                lv.r1e[s] = n1e;
+                lv.r1o[s] = n1o;
+                lv.r2e[s] = n2e;
+                lv.r2o[s] = n2o;
+                lv.y[s] = y;
             }
             if (Masked && t >= rows_ - 2) {
                 const int e = t - (rows_ - 2);
                 A::store(ring_.x[e][s], x0);
                 A::store(ring_.y[e][s], y);
             }
-            out_[s] = link;
+            lv.out[s] = link;
         }
         const int32_t r = t - (depth_ - 1);
-        if (!Masked || r >= 0) tail(r, tail_out());
+        if (!Masked || r >= 0) tail(r, tail_out(lv));
     }
 
-    V tail_out() const {
+    V tail_out(const Live &lv) const {
         if constexpr (K == W) {
-            return out_[S - 1];
+            return lv.out[S - 1];
         } else {
-            V v = out_[0];
+            V v = lv.out[0];
             for (int s = 1; s < S; ++s)
-                if (s == tail_stage_) v = out_[s];
+                if (s == tail_stage_) v = lv.out[s];
             return v;
         }
     }
@@ -266,7 +274,6 @@ private:
     int32_t rows_, turn_, depth_, tail_stage_ = 0;
     V round_, lo_, hi_, m16_, rows_v_, tail_;
     V ce_[S][5], co_[S][5], sh_[S], pm_[S], pos_[S];
-    V r1e_[S], r1o_[S], r2e_[S], r2o_[S], y_[S], out_[S];
     Ring<W, S> ring_;
 };
 
