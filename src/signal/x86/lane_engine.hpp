@@ -93,14 +93,21 @@ private:
             sh_[s] = A::shift_info(L.shift);
             pm_[s] = A::load(L.pass);
             pos_[s] = A::load(L.pos);
-            // The history's share of the first two sums, as the even-lane and
-            // odd-lane sums keep it (in the upper half of each 64-bit lane);
-            // the previous output then counts as 0, and hi(c, 0) = 0.
-            const V r1 = A::load(L.r1), r2 = A::load(L.r2);
-            lv.r1e[s] = A::even_up(r1);
-            lv.r1o[s] = r1;
-            lv.r2e[s] = A::even_up(r2);
-            lv.r2o[s] = r2;
+            // The history's share of the first two sums, r1 = b1 x1 + b2 x2 +
+            // a1 y1 + a2 y2 and r2 = b2 x1 + a2 y1 (each product rounded, the
+            // sums wrapped), as the even-lane and odd-lane sums keep it (in
+            // the upper half of each 64-bit lane); the previous output then
+            // counts as 0, and hi(c, 0) = 0.
+            const V x1 = A::load(L.x1), x2 = A::load(L.x2), y1 = A::load(L.y1), y2 = A::load(L.y2);
+            const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
+            const V b2x1e = term(ce_[s][2], x1, round_), a2y1e = term(ce_[s][4], y1, round_);
+            const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
+            lv.r2e[s] = A::add32(b2x1e, a2y1e);
+            lv.r2o[s] = A::add32(b2x1o, a2y1o);
+            lv.r1e[s] = A::add32(A::add32(term(ce_[s][1], x1, round_), term(ce_[s][2], x2, round_)),
+                                 A::add32(term(ce_[s][3], y1, round_), term(ce_[s][4], y2, round_)));
+            lv.r1o[s] = A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
+                                 A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
             lv.y[s] = A::zero();
             lv.out[s] = A::zero();
         }

@@ -42,11 +42,8 @@ struct alignas(32) StageLanes {
     int32_t pass[kMaxLanes];  // 0: a section; -1: hands its input on (by a select, or
                               // for 16-bit samples an identity section); 1: idle
     int32_t pos[kMaxLanes];                // position in its chain
-    // In: the parts of the first two steps' sums that the history gives,
-    // r1 = b1 x1 + b2 x2 + a1 y1 + a2 y2 and r2 = b2 x1 + a2 y1 (each product
-    // rounded, sums wrapped), worked out with the record's own words.
-    int32_t r1[kMaxLanes], r2[kMaxLanes];
-    // Out: the history after the block.
+    // The history: the record's words before the block (zero for lanes that
+    // are not sections), and after it.
     int32_t x1[kMaxLanes], y2[kMaxLanes], x2[kMaxLanes], y1[kMaxLanes];
 };
 

@@ -192,7 +192,7 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
                 L.b0[i] = narrow ? 1 << 29 : 0;
                 L.b1[i] = L.b2[i] = L.a1[i] = L.a2[i] = 0;
                 L.shift[i] = 2;
-                L.r1[i] = L.r2[i] = 0;
+                L.x1[i] = L.x2[i] = L.y1[i] = L.y2[i] = 0;
                 if (carries && !narrow) plan.any_pass = true;
                 if (!carries) L.pass[i] = 1;  // neither selected nor a history
                 continue;
@@ -206,12 +206,10 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
             L.a2[i] = cf.neg_a2;
             L.shift[i] = cf.scale == 32 ? 5 : 2;
             const peq_state &h = states[g.channel[q]][b];
-            using fx::add_wrap32;
-            using fx::mul_hi32_round;
-            L.r1[i] = add_wrap32(add_wrap32(mul_hi32_round(cf.b1, h.x1), mul_hi32_round(cf.b2, h.x2)),
-                                 add_wrap32(mul_hi32_round(cf.neg_a1, h.y1),
-                                            mul_hi32_round(cf.neg_a2, h.y2)));
-            L.r2[i] = add_wrap32(mul_hi32_round(cf.b2, h.x1), mul_hi32_round(cf.neg_a2, h.y1));
+            L.x1[i] = h.x1;
+            L.x2[i] = h.x2;
+            L.y1[i] = h.y1;
+            L.y2[i] = h.y2;
         }
     }
     return true;
