@@ -124,7 +124,13 @@ public:
         peq_init(i, &params_);
         peq_coef_generate(i);
         gain();
-        if (i->ctrl.zero_phase != 0) peq::signal::peq_window_split(i);
+        if (i->ctrl.zero_phase != 0) {
+            if (path_ == Path::reference) {
+                peq::signal::window_split_reference(i);
+            } else {
+                peq::signal::simd::window_split(i, isa());
+            }
+        }
         if (i->ctrl.coef_changed != 0) {
             peq_addvolumeconst(i);
         } else if (i->ctrl.zero_phase != 0) {

@@ -8,23 +8,21 @@
 // samples; for 32-bit samples the 48-bit product x x w is shifted by 16 and
 // doubled, so the lowest bit is 0. With w <= 32767 neither result exceeds the
 // input in magnitude.
+//
+// On x86-64 with AVX2 the vector form (x86/simd_window.cpp) runs instead and
+// gives the same bits; the loop here is the reference.
 #include <cstddef>
 
 #include "common/fixed_point.hpp"
 #include "peq/peq_internal.h"
 #include "signal/zero_phase.hpp"
 #include "signal/zero_phase_layout.hpp"
+#if PEQ_X86_SIMD
+#include "signal/x86/simd_paths.hpp"
+#endif
 
 namespace peq::signal {
 namespace {
-
-int16_t weighted(int16_t x, int16_t w) {
-    return fx::low16(fx::asr32(fx::mul16(x, w), 15));
-}
-
-int32_t weighted(int32_t x, int16_t w) {
-    return fx::low32(fx::asr64(fx::mul_wide(x, w), 16) * 2);
-}
 
 template <typename Sample>
 void split(peq_instance *inst, Sample *work, Sample *history, const Sample *out) {
@@ -38,8 +36,8 @@ void split(peq_instance *inst, Sample *work, Sample *history, const Sample *out)
             const std::ptrdiff_t first =
                 at.block_start + static_cast<std::ptrdiff_t>(k) * at.stride;
             const std::ptrdiff_t second = first + static_cast<std::ptrdiff_t>(n) * at.stride;
-            work[first] = weighted(history[j], w.rise);
-            work[second] = weighted(out[j], w.fall);
+            work[first] = window_weighted(history[j], w.rise);
+            work[second] = window_weighted(out[j], w.fall);
             history[j] = out[j];
         }
     }
@@ -47,7 +45,7 @@ void split(peq_instance *inst, Sample *work, Sample *history, const Sample *out)
 
 }  // namespace
 
-void peq_window_split(peq_instance *inst) {
+void window_split_reference(peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
     if (c.bits_per_sample == 16) {
         split(inst, inst->work_buf.s16, inst->history_buf.s16,
@@ -56,6 +54,14 @@ void peq_window_split(peq_instance *inst) {
         split(inst, inst->work_buf.s32, inst->history_buf.s32,
               static_cast<const int32_t *>(c.out_buf));
     }
+}
+
+void peq_window_split(peq_instance *inst) {
+#if PEQ_X86_SIMD
+    simd::window_split(inst, simd::chosen_isa());
+#else
+    window_split_reference(inst);
+#endif
 }
 
 }  // namespace peq::signal

@@ -1,5 +1,5 @@
-// The vector cascades and gain stages (SSE4.1 and AVX2) against the C
-// reference path: the same instance, run once each way, must end with the
+// The vector cascades, gain stages and window split (SSE4.1 and AVX2)
+// against the C reference path: the same instance, run once each way, must end with the
 // same bytes in the frame and in the whole instance. Each instruction set is tested on its
 // own, whichever the dispatcher would pick; one the CPU lacks is skipped.
 #include <gtest/gtest.h>
@@ -10,10 +10,12 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "peq_test_support.hpp"
 #include "signal/gain_stage.hpp"
+#include "signal/zero_phase.hpp"
 #include "signal/x86/simd_paths.hpp"
 
 namespace peq::signal::simd {
@@ -294,6 +296,53 @@ void expect_gain_stage_equal(Isa isa) {
 TEST_P(SimdCascade, GainStageEqualsTheReference) {
     expect_gain_stage_equal<int16_t>(GetParam());
     expect_gain_stage_equal<int32_t>(GetParam());
+}
+
+// The window split against the reference: random history, frame and window
+// words (any sign and size), every channel count and layout, lengths around
+// the vector widths and the checking stretches.
+TEST_P(SimdCascade, WindowSplitEqualsTheReference) {
+    Random r(4242);
+    for (int32_t channels = 1; channels <= PEQ_MAX_CHANNELS; ++channels)
+        for (const int32_t n : {1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 100, 256, 1024})
+            for (const int32_t bits : {16, 32})
+                for (const int32_t planar : {0, 1}) {
+                    const int32_t capacity = bits == 16 ? 16384 : 8192;  // 2N samples per channel
+                    if (2 * n * channels > capacity) continue;
+                    Pair p;
+                    peq_instance *ref = p.ref.get();
+                    peq_ctrl &c = ref->ctrl;
+                    c.frame_len = n;
+                    c.channel_count = channels;
+                    c.bits_per_sample = bits;
+                    c.planar = planar;
+                    for (auto &w : ref->window_tab)
+                        w = peq_window_pair{static_cast<int16_t>(r.word()), static_cast<int16_t>(r.word())};
+                    const size_t total = static_cast<size_t>(n) * static_cast<size_t>(channels);
+                    const auto fill = [&](auto *buf, size_t count) {
+                        for (size_t i = 0; i < count; ++i)
+                            buf[i] = static_cast<std::remove_reference_t<decltype(buf[0])>>(r.sample(bits));
+                    };
+                    if (bits == 16) {
+                        fill(ref->history_buf.s16, total);
+                        fill(ref->work_buf.s16, 2 * total);
+                    } else {
+                        fill(ref->history_buf.s32, total);
+                        fill(ref->work_buf.s32, 2 * total);
+                    }
+                    std::vector<int32_t> frame(total);
+                    if (bits == 16) {
+                        fill(reinterpret_cast<int16_t *>(frame.data()), total);
+                    } else {
+                        fill(frame.data(), total);
+                    }
+                    c.out_buf = frame.data();
+                    p.sync();
+                    peq::signal::window_split_reference(p.ref.get());
+                    peq::signal::simd::window_split(p.vec.get(), GetParam());
+                    ASSERT_TRUE(p.same()) << channels << " ch, N " << n << ", " << bits << " bit, "
+                                          << (planar != 0 ? "planar" : "interleaved");
+                }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SimdCascade, ::testing::Values(Isa::sse41, Isa::avx2),

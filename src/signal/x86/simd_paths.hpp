@@ -1,5 +1,5 @@
 // The signal paths of an x86-64 build: the C reference cascade, zero-phase
-// passes and gain stage, and the vector versions for SSE4.1 and AVX2, which
+// passes and window split, and gain stage, and the vector versions for SSE4.1 and AVX2, which
 // give the same bits. peq_biquad, zero_phase_peq and peq_volume_scale take
 // the best path the CPU has; tests and benchmarks name a path explicitly.
 // Not exported.
@@ -29,6 +29,8 @@ Isa chosen_isa();
 void cascade(peq_instance *inst, Isa isa);
 void zero_phase(peq_instance *inst, Isa isa);
 void volume_scale(peq_instance *inst, Isa isa);
+// The zero-phase window split; SSE4.1 runs the reference.
+void window_split(peq_instance *inst, Isa isa);
 
 }  // namespace simd
 }  // namespace peq::signal

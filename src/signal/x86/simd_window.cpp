@@ -1,0 +1,106 @@
+// The zero-phase window split on x86-64: the AVX2 form over the whole
+// vectors of each run (the interleaved frame as one run, or each planar
+// channel), the reference arithmetic for the rest. Interleaved frames of 3,
+// 5, 6 or 7 channels, and CPUs without AVX2, run the reference. In a build
+// with PEQ_CHECK_ASM every stretch of a run is also worked out by the
+// reference before the vector form overwrites the history, and a difference
+// stops the program.
+#include <cstddef>
+#include <cstdint>
+
+#include "peq/peq_internal.h"
+#include "signal/x86/simd_paths.hpp"
+#include "signal/x86/window_engines.hpp"
+#include "signal/zero_phase.hpp"
+
+#ifndef PEQ_CHECK_ASM
+#define PEQ_CHECK_ASM 0
+#endif
+
+namespace peq::signal::simd {
+namespace {
+
+// Flat samples from..to of a run by the reference arithmetic.
+template <typename Sample>
+void split_reference(const SplitRun<Sample> &r, std::ptrdiff_t from, std::ptrdiff_t to) {
+    for (std::ptrdiff_t i = from; i < to; ++i) {
+        const peq_window_pair w = r.window[i / r.channels];
+        r.first[i] = window_weighted(r.history[i], w.rise);
+        r.second[i] = window_weighted(r.out[i], w.fall);
+        r.history[i] = r.out[i];
+    }
+}
+
+template <typename Sample>
+void split_run(const SplitRun<Sample> &r) {
+    split_reference(r, split_avx2(r), r.count);
+}
+
+// Checking mode: stretches of kStretch samples (a whole number of rows and
+// of vectors), each against the reference's results.
+template <typename Sample>
+void split_checked(const SplitRun<Sample> &r) {
+    constexpr std::ptrdiff_t kStretch = 512;
+    for (std::ptrdiff_t at = 0; at < r.count; at += kStretch) {
+        const std::ptrdiff_t n = r.count - at < kStretch ? r.count - at : kStretch;
+        Sample first[kStretch], second[kStretch], history[kStretch];
+        for (std::ptrdiff_t i = 0; i < n; ++i) history[i] = r.history[at + i];
+        const SplitRun<Sample> ref{first, second, history, r.out + at, r.window + at / r.channels, n,
+                                   r.channels};
+        split_reference(ref, 0, n);
+        const SplitRun<Sample> part{r.first + at,   r.second + at, r.history + at, r.out + at,
+                                    r.window + at / r.channels, n, r.channels};
+        split_run(part);
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            if (part.first[i] != first[i] || part.second[i] != second[i] || part.history[i] != history[i])
+                __builtin_trap();
+    }
+}
+
+template <typename Sample>
+void split_any(const SplitRun<Sample> &r) {
+    if constexpr (PEQ_CHECK_ASM) {
+        split_checked(r);
+    } else {
+        split_run(r);
+    }
+}
+
+template <typename Sample>
+void split_frame(peq_instance *inst, Sample *work, Sample *history, const Sample *out) {
+    const peq_ctrl &c = inst->ctrl;
+    const std::ptrdiff_t n = c.frame_len;
+    if (c.planar != 0) {
+        // Channel ch: its block at ch x 2N, its frame and history at ch x N.
+        for (int32_t ch = 0; ch < c.channel_count; ++ch) {
+            Sample *first = work + 2 * n * ch;
+            split_any(SplitRun<Sample>{first, first + n, history + n * ch, out + n * ch, inst->window_tab, n, 1});
+        }
+    } else {
+        const std::ptrdiff_t count = n * c.channel_count;
+        split_any(SplitRun<Sample>{work, work + count, history, out, inst->window_tab, count, c.channel_count});
+    }
+}
+
+bool vector_layout(const peq_ctrl &c) {
+    if (c.planar != 0) return true;
+    const int32_t k = c.channel_count;
+    return k == 1 || k == 2 || k == 4 || k == 8;
+}
+
+}  // namespace
+
+void window_split(peq_instance *inst, Isa isa) {
+    const peq_ctrl &c = inst->ctrl;
+    if (isa != Isa::avx2 || c.frame_len <= 0 || c.channel_count <= 0 || !vector_layout(c)) {
+        window_split_reference(inst);
+        return;
+    }
+    if (c.bits_per_sample == 16) {
+        split_frame(inst, inst->work_buf.s16, inst->history_buf.s16, static_cast<const int16_t *>(c.out_buf));
+    } else {
+        split_frame(inst, inst->work_buf.s32, inst->history_buf.s32, static_cast<const int32_t *>(c.out_buf));
+    }
+}
+
+}  // namespace peq::signal::simd
