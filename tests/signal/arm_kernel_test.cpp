@@ -3,9 +3,11 @@
 // assembly kernels called directly, against the C reference kernels: random
 // records (saturating, wrapping and folding ones, every scale), random
 // states, full-scale samples, strides of either sign, counts 0 .. 9 and
-// long blocks, in place and into separate buffers, both sample widths. The
-// whole buffers are compared, so samples between the strided positions must
-// stay untouched too. The check-mode wrapper is tested on its own at the end.
+// long blocks, in place and into separate buffers, both sample widths, and
+// contiguous blocks at every position in a word. The whole buffers are
+// compared, so samples between the strided positions and next to the block
+// must stay untouched too. The check-mode wrapper is tested on its own at the
+// end.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -125,7 +127,14 @@ struct Layout {
     int32_t stride;
     int32_t count;
     bool in_place;
+    // Samples before the block in the input and the output buffer. A buffer
+    // starts on a word boundary, so the pad's parity (and, walking backward,
+    // the count's) says in which half of a word a 16-bit block starts. In
+    // place, in_pad places the block.
+    int32_t in_pad = 0;
+    int32_t out_pad = 0;
 };
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 4);
 
 // One block through a candidate and through the reference from the same
 // buffers and state; everything must come out equal.
@@ -134,11 +143,15 @@ void compare(const Candidate<Sample> &cand, Kernel<Sample> reference, Draw &draw
              const peq_coef &coef, const peq_state &start, const Layout &l) {
     const int32_t span = l.stride < 0 ? -l.stride : l.stride;
     const int32_t positions = l.count > 0 ? l.count : 1;
+    // Two samples after the block as well, when it has samples before it.
     const size_t size = static_cast<size_t>(span) * static_cast<size_t>(positions - 1) + 1 +
-                        static_cast<size_t>(draw.in(0, span - 1));
-    const size_t first =
-        l.stride < 0 ? static_cast<size_t>(span) * static_cast<size_t>(positions - 1) : 0;
-    std::vector<Sample> in(size), out(size);
+                        static_cast<size_t>(draw.in(0, span - 1)) +
+                        (l.in_pad + l.out_pad > 0 ? 2 : 0);
+    const size_t last = static_cast<size_t>(span) * static_cast<size_t>(positions - 1);
+    const size_t first_in = static_cast<size_t>(l.in_pad) + (l.stride < 0 ? last : 0);
+    const size_t first_out = static_cast<size_t>(l.out_pad) + (l.stride < 0 ? last : 0);
+    std::vector<Sample> in(size + static_cast<size_t>(l.in_pad)),
+        out(size + static_cast<size_t>(l.out_pad));
     for (auto &s : in) s = draw.sample<Sample>();
     for (auto &s : out) s = draw.sample<Sample>();
 
@@ -146,14 +159,15 @@ void compare(const Candidate<Sample> &cand, Kernel<Sample> reference, Draw &draw
     peq_state got = start, want = start;
     auto run = [&](Kernel<Sample> k, std::vector<Sample> &bin, std::vector<Sample> &bout,
                    peq_state &st) {
-        Sample *src = &bin[first];
-        k(src, l.in_place ? src : &bout[first], &coef, &st, l.stride, l.count);
+        Sample *src = &bin[first_in];
+        k(src, l.in_place ? src : &bout[first_out], &coef, &st, l.stride, l.count);
     };
     run(cand.run, got_in, got_out, got);
     run(reference, want_in, want_out, want);
 
     SCOPED_TRACE(std::string(cand.name) + " stride " + std::to_string(l.stride) + " count " +
-                 std::to_string(l.count) + (l.in_place ? " in place" : " separate") + " record {" +
+                 std::to_string(l.count) + (l.in_place ? " in place" : " separate") + " pads " +
+                 std::to_string(l.in_pad) + " " + std::to_string(l.out_pad) + " record {" +
                  std::to_string(coef.neg_a1) + ", " + std::to_string(coef.b0) + ", " +
                  std::to_string(coef.b2) + ", " + std::to_string(coef.scale) + ", " +
                  std::to_string(coef.neg_a2) + ", " + std::to_string(coef.b1) + "} state {" +
@@ -204,42 +218,89 @@ TEST(KernelDifferential, LongBlocks32Bit) {
     run_random(candidates32(), peq::signal::biquad_block32_c, 14, kLongCounts, 12);
 }
 
+// Contiguous blocks (stride 1 and -1, the planar and zero-phase cases) with
+// their first input and output sample in either half of a word, the same or
+// different halves, or in place; counts 1 to 9 and 256, so a lone sample
+// before the whole words or none, and zero to three after them; records
+// whose feedback words double or not and states with even or odd outputs
+// (the 16-bit kernel's halved history and its fallback).
+template <typename Sample>
+void run_word_positions(const std::vector<Candidate<Sample>> &cands, Kernel<Sample> reference,
+                        uint32_t seed) {
+    std::vector<Layout> layouts;
+    for (int32_t stride : {1, -1}) {
+        for (int32_t count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 256}) {
+            for (int32_t in_pad : {2, 3}) {
+                layouts.push_back({stride, count, true, in_pad, 0});
+                for (int32_t out_pad : {2, 3}) {
+                    layouts.push_back({stride, count, false, in_pad, out_pad});
+                }
+            }
+        }
+    }
+    const auto doubles = [](int32_t a) { return a >= -kEdge && a < kEdge; };
+    Draw draw(seed);
+    for (const auto &cand : cands) {
+        for (const Layout &l : layouts) {
+            // Bit 0: feedback words that do not double; bit 1: an odd output
+            // word in the state, y1 or y2 by bit 2; bit 3: each kind twice.
+            for (int kind = 0; kind < 16; ++kind) {
+                peq_coef coef = draw.record();
+                while ((doubles(coef.neg_a1) && doubles(coef.neg_a2)) != ((kind & 1) == 0)) {
+                    coef = draw.record();
+                }
+                peq_state start = draw.state(sizeof(Sample) == 2);
+                start.y1 &= ~1;
+                start.y2 &= ~1;
+                if ((kind & 2) != 0) ((kind & 4) != 0 ? start.y2 : start.y1) |= 1;
+                compare(cand, reference, draw, coef, start, l);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(KernelDifferential, ContiguousBlocksAtEveryWordPosition16Bit) {
+    run_word_positions(candidates16(), peq::signal::biquad_block16_c, 15);
+}
+
+TEST(KernelDifferential, ContiguousBlocksAtEveryWordPosition32Bit) {
+    run_word_positions(candidates32(), peq::signal::biquad_block32_c, 16);
+}
+
 // A cascade of designed sections over consecutive frames: the kernels'
-// state handed on from call to call, as the frame path uses them.
-TEST(KernelDifferential, DesignedSectionsOverConsecutiveFrames) {
+// state handed on from call to call, as the frame path uses them, forward
+// only (real time) or backward then forward (the zero-phase passes).
+template <typename Sample>
+void run_consecutive_frames(const std::vector<Candidate<Sample>> &cands, Kernel<Sample> reference,
+                            uint32_t seed, bool zero_phase) {
     const peq_coef bands[] = {peq::test::kPeak6dB, peq::test::kShelf6dB};
-    for (const auto &cand : candidates16()) {
-        SCOPED_TRACE(cand.name);
-        auto got = peq::test::random_samples<int16_t>(8 * 256, 21);
+    for (const auto &cand : cands) {
+        SCOPED_TRACE(std::string(cand.name) + (zero_phase ? " zero phase" : " real time"));
+        auto got = peq::test::random_samples<Sample>(8 * 256, seed);
         auto want = got;
         peq_state sg[2]{}, sw[2]{};
         for (int frame = 0; frame < 8; ++frame) {
             for (int b = 0; b < 2; ++b) {
-                cand.run(&got[frame * 256], &got[frame * 256], &bands[b], &sg[b], 1, 256);
-                peq::signal::biquad_block16_c(&want[frame * 256], &want[frame * 256], &bands[b],
-                                              &sw[b], 1, 256);
+                Sample *first_g = &got[frame * 256], *first_w = &want[frame * 256];
+                if (zero_phase) {
+                    cand.run(first_g + 255, first_g + 255, &bands[b], &sg[b], -1, 256);
+                    reference(first_w + 255, first_w + 255, &bands[b], &sw[b], -1, 256);
+                }
+                cand.run(first_g, first_g, &bands[b], &sg[b], 1, 256);
+                reference(first_w, first_w, &bands[b], &sw[b], 1, 256);
             }
         }
         EXPECT_EQ(got, want);
+        for (int b = 0; b < 2; ++b) EXPECT_TRUE(peq::signal::same_state(sg[b], sw[b]));
     }
-    for (const auto &cand : candidates32()) {
-        SCOPED_TRACE(cand.name);
-        auto got = peq::test::random_samples<int32_t>(8 * 256, 22);
-        auto want = got;
-        peq_state sg[2]{}, sw[2]{};
-        for (int frame = 0; frame < 8; ++frame) {
-            for (int b = 0; b < 2; ++b) {
-                // Backward then forward, as the zero-phase passes run.
-                int32_t *last_g = &got[frame * 256 + 255], *last_w = &want[frame * 256 + 255];
-                cand.run(last_g, last_g, &bands[b], &sg[b], -1, 256);
-                peq::signal::biquad_block32_c(last_w, last_w, &bands[b], &sw[b], -1, 256);
-                cand.run(&got[frame * 256], &got[frame * 256], &bands[b], &sg[b], 1, 256);
-                peq::signal::biquad_block32_c(&want[frame * 256], &want[frame * 256], &bands[b],
-                                              &sw[b], 1, 256);
-            }
-        }
-        EXPECT_EQ(got, want);
-    }
+}
+
+TEST(KernelDifferential, DesignedSectionsOverConsecutiveFrames) {
+    run_consecutive_frames(candidates16(), peq::signal::biquad_block16_c, 21, false);
+    run_consecutive_frames(candidates32(), peq::signal::biquad_block32_c, 22, true);
+    run_consecutive_frames(candidates16(), peq::signal::biquad_block16_c, 23, true);
+    run_consecutive_frames(candidates32(), peq::signal::biquad_block32_c, 24, false);
 }
 
 // The accumulator sums five separately rounded products modulo 2^32; a
