@@ -120,6 +120,34 @@ std::vector<Sample> samples(Random &r, size_t n, int32_t bits) {
     return v;
 }
 
+// Words that fit doubled (-2^30 .. 2^30 - 1, the extremes often) and even
+// histories, which let the engine keep outputs at half their value; now and
+// then one odd history word or one word that does not fit, which must not.
+void make_halvable(peq_instance *inst, Random &r) {
+    const auto fitting = [&] {
+        const int32_t extreme[] = {-(1 << 30), (1 << 30) - 1, 1 << 29, 0};
+        return r.chance(20) ? extreme[r.below(4)] : r.word() / 2;
+    };
+    for (auto &group : inst->coef)
+        for (peq_coef &c : group) {
+            c.b0 = fitting();
+            c.b1 = fitting();
+            c.b2 = fitting();
+            c.neg_a1 = fitting();
+            c.neg_a2 = fitting();
+        }
+    for (auto *states : {&inst->state16, &inst->state32})
+        for (auto &row : *states)
+            for (peq_state &h : row) h = peq_state{r.word() & ~1, r.word() & ~1, r.word() & ~1, r.word() & ~1};
+    if (r.chance(30)) {
+        peq_state &h = inst->state32[r.below(PEQ_MAX_CHANNELS)][r.below(PEQ_MAX_BANDS)];
+        h.y1 |= 1;
+        inst->state16[r.below(PEQ_MAX_CHANNELS)][r.below(PEQ_MAX_BANDS)].x2 |= 1;
+    } else if (r.chance(30)) {
+        inst->coef[r.below(PEQ_MAX_GROUPS)][r.below(PEQ_MAX_BANDS)].b1 = INT32_MIN;
+    }
+}
+
 std::string describe(const Shape &s, const peq_ctrl &c) {
     return std::to_string(s.channels) + " ch, N " + std::to_string(s.frame_len) + ", " +
            std::to_string(s.bits) + " bit, " + (s.planar != 0 ? "planar" : "interleaved") +
@@ -154,10 +182,11 @@ protected:
         }
     }
 
-    void realtime_case(uint32_t seed, const Shape &s, bool all_on) {
+    void realtime_case(uint32_t seed, const Shape &s, bool all_on, bool halvable = false) {
         Random r(seed);
         Pair p;
         randomise(p.ref.get(), r, s, all_on);
+        if (halvable) make_halvable(p.ref.get(), r);
         p.sync();
         if (s.bits == 16) {
             run_realtime<int16_t>(p, r, s);
@@ -192,10 +221,11 @@ protected:
         }
     }
 
-    void zero_phase_case(uint32_t seed, const Shape &s, bool all_on) {
+    void zero_phase_case(uint32_t seed, const Shape &s, bool all_on, bool halvable = false) {
         Random r(seed);
         Pair p;
         randomise(p.ref.get(), r, s, all_on);
+        if (halvable) make_halvable(p.ref.get(), r);
         p.sync();
         if (s.bits == 16) {
             run_zero_phase<int16_t>(p, r, s);
@@ -216,6 +246,8 @@ TEST_P(SimdCascade, RealTimeFramesEqualTheReference) {
                     // wavefront layouts), then random masks, maps and counts.
                     realtime_case(seed++, s, true);
                     realtime_case(seed++, s, false);
+                    // Words and histories that allow half outputs.
+                    realtime_case(seed++, s, true, true);
                     if (HasFatalFailure()) return;
                 }
 }
@@ -233,6 +265,7 @@ TEST_P(SimdCascade, ZeroPhaseFramesEqualTheReference) {
                     const Shape s{channels, n, bits, planar};
                     zero_phase_case(seed++, s, true);
                     zero_phase_case(seed++, s, false);
+                    zero_phase_case(seed++, s, true, true);
                     if (HasFatalFailure()) return;
                 }
 }

@@ -37,12 +37,20 @@ struct Ring {
     alignas(32) int32_t y[kEntries][S][W];
 };
 
-template <class A, int K, int S, typename Row, bool Narrow, bool Pass>
+// Half: the plan's coefficient words fit doubled, its histories are even
+// (PassLanes::half), and the engine keeps every output at half its value,
+// the clamped sum y_int itself, with doubled words to multiply it: 2c x v/2
+// is the same exact product as c x v, hence the same rounded high word. That
+// drops the doubling from every section's recursion; the tail doubles what
+// goes back to the rows. Only with channels across lanes and no selected
+// lanes, where every stage but the first takes its input from the one below.
+template <class A, int K, int S, typename Row, bool Narrow, bool Pass, bool Half = false>
 class Lanes {
     using V = typename A::V;
     static constexpr int W = A::W;
     static_assert(K >= 1 && K <= W && W % K == 0);
     static_assert(K == W || sizeof(Row) == 4, "a wavefront runs on an int32 tile");
+    static_assert(!Half || (K == W && !Pass));
 
 public:
     Lanes(PassLanes &plan, const RowBlock &block)
@@ -81,13 +89,18 @@ private:
         round_ = A::round();
         lo_ = A::set1(-(int32_t{1} << 30));
         hi_ = A::set1((int32_t{1} << 30) - 1);
-        m16_ = A::set1(-65536);  // upper half of each word
+        // The upper half of each word: a 16-bit output in internal form (for
+        // a half output, the upper 17 bits).
+        m16_ = A::set1(Half ? -32768 : -65536);
         rows_v_ = A::set1(rows_);
         for (int s = 0; s < S; ++s) {
             const StageLanes &L = plan_.st[s];
             const int32_t *words[5] = {L.b0, L.b1, L.b2, L.a1, L.a2};
             for (int i = 0; i < 5; ++i) {
                 ce_[s][i] = A::load(words[i]);
+                // Doubled: the feedback words, and the input words of stages
+                // that take a half output.
+                if (Half && (i >= 3 || s > 0)) ce_[s][i] = A::add32(ce_[s][i], ce_[s][i]);
                 co_[s][i] = A::odd(ce_[s][i]);
             }
             sh_[s] = A::shift_info(L.shift);
@@ -98,7 +111,15 @@ private:
             // sums wrapped), as the even-lane and odd-lane sums keep it (in
             // the upper half of each 64-bit lane); the previous output then
             // counts as 0, and hi(c, 0) = 0.
-            const V x1 = A::load(L.x1), x2 = A::load(L.x2), y1 = A::load(L.y1), y2 = A::load(L.y2);
+            V x1 = A::load(L.x1), x2 = A::load(L.x2), y1 = A::load(L.y1), y2 = A::load(L.y2);
+            if constexpr (Half) {
+                y1 = A::template sra<1>(y1);
+                y2 = A::template sra<1>(y2);
+                if (s > 0) {
+                    x1 = A::template sra<1>(x1);
+                    x2 = A::template sra<1>(x2);
+                }
+            }
             const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
             const V b2x1e = term(ce_[s][2], x1, round_), a2y1e = term(ce_[s][4], y1, round_);
             const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
@@ -145,6 +166,7 @@ private:
     }
 
     void tail(int32_t r, V v) {
+        if constexpr (Half) v = A::add32(v, v);
         if constexpr (K == W) {
             Row *p = frame_row(r);
             if constexpr (sizeof(Row) == 2) {
@@ -219,7 +241,7 @@ private:
             const V n2o = term(co_[s][2], x0o, round_);
             // Shift (bits moved out are lost), clamp to 31 bits, double.
             const V yi = A::min(A::max(A::shl(A::combine(ae, ao), sh_[s]), lo_), hi_);
-            const V y = A::add32(yi, yi);
+            const V y = Half ? yi : A::add32(yi, yi);
             V link = y;
             if constexpr (Narrow) link = A::and_(y, m16_);  // the 16-bit output, in internal form
             if constexpr (Pass) link = A::select(link, x0, pm_[s]);
@@ -260,6 +282,11 @@ private:
         }
     }
 
+    // A history word as the record keeps it: a half value doubled back.
+    static int32_t whole(int32_t v, bool halved) {
+        return Half && halved ? static_cast<int32_t>(static_cast<uint32_t>(v) * 2) : v;
+    }
+
     // A lane at position p took its last sample at step rows - 1 + p.
     void store_histories() {
         for (int s = 0; s < S; ++s) {
@@ -267,10 +294,10 @@ private:
             for (int i = 0; i < W; ++i) {
                 if (L.pass[i] != 0) continue;
                 const int e = L.pos[i] + 1;
-                L.x1[i] = ring_.x[e][s][i];
-                L.x2[i] = ring_.x[e - 1][s][i];
-                L.y1[i] = ring_.y[e][s][i];
-                L.y2[i] = ring_.y[e - 1][s][i];
+                L.x1[i] = whole(ring_.x[e][s][i], s > 0);
+                L.x2[i] = whole(ring_.x[e - 1][s][i], s > 0);
+                L.y1[i] = whole(ring_.y[e][s][i], true);
+                L.y2[i] = whole(ring_.y[e - 1][s][i], true);
             }
         }
     }
@@ -284,9 +311,15 @@ private:
     Ring<W, S> ring_;
 };
 
-template <class A, int K, int S, typename Row, bool Narrow, bool Pass>
+template <class A, int K, int S, typename Row, bool Narrow, bool Pass, bool Half = false>
 void run_lanes(PassLanes &plan, const RowBlock &block) {
-    Lanes<A, K, S, Row, Narrow, Pass>(plan, block).run();
+    Lanes<A, K, S, Row, Narrow, Pass, Half>(plan, block).run();
+}
+
+template <class A, int K, int S, typename Row, bool Narrow>
+void run_lanes_or_half(PassLanes &plan, const RowBlock &block) {
+    if (plan.half) return run_lanes<A, K, S, Row, Narrow, false, true>(plan, block);
+    run_lanes<A, K, S, Row, Narrow, false>(plan, block);
 }
 
 // Picks the instantiation for a plan: K and S as compile-time constants, the
@@ -299,14 +332,14 @@ void run_with_rows(PassLanes &plan, const RowBlock &block) {
         const bool pass = plan.any_pass;
         switch (block.kind) {
             case RowKind::frame16:
-                return run_lanes<A, K, S, int16_t, true, false>(plan, block);
+                return run_lanes_or_half<A, K, S, int16_t, true>(plan, block);
             case RowKind::frame32:
                 return pass ? run_lanes<A, K, S, int32_t, false, true>(plan, block)
-                            : run_lanes<A, K, S, int32_t, false, false>(plan, block);
+                            : run_lanes_or_half<A, K, S, int32_t, false>(plan, block);
             case RowKind::tile32:
-                if (plan.narrow) return run_lanes<A, K, S, int32_t, true, false>(plan, block);
+                if (plan.narrow) return run_lanes_or_half<A, K, S, int32_t, true>(plan, block);
                 return pass ? run_lanes<A, K, S, int32_t, false, true>(plan, block)
-                            : run_lanes<A, K, S, int32_t, false, false>(plan, block);
+                            : run_lanes_or_half<A, K, S, int32_t, false>(plan, block);
         }
     } else {
         // In a wavefront lanes between a channel's last band and the tail

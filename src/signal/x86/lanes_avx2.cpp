@@ -59,6 +59,8 @@ struct Avx2 {
     PEQ_LANE_OP V combine(V e, V o) {
         return _mm256_blend_epi32(_mm256_srli_epi64(e, 32), o, 0xAA);
     }
+    template <int N>
+    PEQ_LANE_OP V sra(V a) { return _mm256_srai_epi32(a, N); }
     PEQ_LANE_OP V shift_info(const int32_t *shift) { return load(shift); }
     PEQ_LANE_OP V shl(V a, V counts) { return _mm256_sllv_epi32(a, counts); }
     PEQ_LANE_OP V min(V a, V b) { return _mm256_min_epi32(a, b); }

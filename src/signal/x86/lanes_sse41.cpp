@@ -46,6 +46,8 @@ struct Sse41 {
     PEQ_LANE_OP V low_round(V a, V r) { return _mm_blend_epi16(a, r, 0x33); }
     PEQ_LANE_OP V combine(V e, V o) { return _mm_blend_epi16(_mm_srli_epi64(e, 32), o, 0xCC); }
     // No per-lane shift counts before AVX2: the lanes that shift by 5.
+    template <int N>
+    PEQ_LANE_OP V sra(V a) { return _mm_srai_epi32(a, N); }
     PEQ_LANE_OP V shift_info(const int32_t *shift) { return _mm_cmpeq_epi32(load(shift), _mm_set1_epi32(5)); }
     PEQ_LANE_OP V shl(V a, V by5) { return _mm_blendv_epi8(_mm_slli_epi32(a, 2), _mm_slli_epi32(a, 5), by5); }
     PEQ_LANE_OP V min(V a, V b) { return _mm_min_epi32(a, b); }

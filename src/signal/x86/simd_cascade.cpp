@@ -143,6 +143,13 @@ Group make_group(const peq_instance *inst, int32_t first, int32_t count, int32_t
     return g;
 }
 
+constexpr bool fits_doubled(int32_t c) {
+    return c >= -(int32_t{1} << 30) && c < (int32_t{1} << 30);
+}
+constexpr bool even(int32_t v) {
+    return (v & 1) == 0;
+}
+
 // Fills one pass of the plan. Slot q runs bands done[q] .. done[q] + taken
 // of its channel; positions past its band count only pass samples on.
 // `band_limit` caps the positions (1 for a zero-phase pass). Returns false
@@ -170,6 +177,7 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
     plan.depth = depth;
     plan.narrow = narrow;
     plan.any_pass = false;
+    bool half = k == lanes;
     const int32_t log2k = k == 1 ? 0 : k == 2 ? 1 : k == 4 ? 2 : 3;
     for (int32_t s = 0; s < plan.stages; ++s) {
         StageLanes &L = plan.st[s];
@@ -210,8 +218,12 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
             L.x2[i] = h.x2;
             L.y1[i] = h.y1;
             L.y2[i] = h.y2;
+            half = half && fits_doubled(cf.neg_a1) && fits_doubled(cf.neg_a2) && even(h.y1) && even(h.y2) &&
+                   (s == 0 || (fits_doubled(cf.b0) && fits_doubled(cf.b1) && fits_doubled(cf.b2) &&
+                               even(h.x1) && even(h.x2)));
         }
     }
+    plan.half = half && !plan.any_pass;
     return true;
 }
 
