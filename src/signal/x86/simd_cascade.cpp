@@ -143,11 +143,14 @@ Group make_group(const peq_instance *inst, int32_t first, int32_t count, int32_t
     return g;
 }
 
-constexpr bool fits_doubled(int32_t c) {
-    return c >= -(int32_t{1} << 30) && c < (int32_t{1} << 30);
+// Bit 31 set unless c fits doubled (-2^30 <= c < 2^30: bits 31 and 30 agree).
+constexpr uint32_t unfit(int32_t c) {
+    const auto u = static_cast<uint32_t>(c);
+    return u ^ (u << 1);
 }
-constexpr bool even(int32_t v) {
-    return (v & 1) == 0;
+// Bit 31 set if either word is odd.
+constexpr uint32_t odd_bit(int32_t a, int32_t b) {
+    return static_cast<uint32_t>(a | b) << 31;
 }
 
 // Fills one pass of the plan. Slot q runs bands done[q] .. done[q] + taken
@@ -177,7 +180,7 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
     plan.depth = depth;
     plan.narrow = narrow;
     plan.any_pass = false;
-    bool half = k == lanes;
+    uint32_t no_half = 0;  // bit 31: some section cannot keep half outputs
     const int32_t log2k = k == 1 ? 0 : k == 2 ? 1 : k == 4 ? 2 : 3;
     for (int32_t s = 0; s < plan.stages; ++s) {
         StageLanes &L = plan.st[s];
@@ -218,12 +221,11 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
             L.x2[i] = h.x2;
             L.y1[i] = h.y1;
             L.y2[i] = h.y2;
-            half = half && fits_doubled(cf.neg_a1) && fits_doubled(cf.neg_a2) && even(h.y1) && even(h.y2) &&
-                   (s == 0 || (fits_doubled(cf.b0) && fits_doubled(cf.b1) && fits_doubled(cf.b2) &&
-                               even(h.x1) && even(h.x2)));
+            no_half |= unfit(cf.neg_a1) | unfit(cf.neg_a2) | odd_bit(h.y1, h.y2);
+            if (s > 0) no_half |= unfit(cf.b0) | unfit(cf.b1) | unfit(cf.b2) | odd_bit(h.x1, h.x2);
         }
     }
-    plan.half = half && !plan.any_pass;
+    plan.half = k == lanes && (no_half >> 31) == 0 && !plan.any_pass;
     return true;
 }
 
