@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,9 +50,10 @@ fs::path scratch() {
     return dir;
 }
 
-ToolRun peq(const std::string &args, const fs::path &dir) {
-    const std::string cmd = std::string("cd '") + dir.string() + "' && '" PEQ_TOOL "' " + args +
-                            " >stdout.txt 2>stderr.txt";
+// shell_setup runs first in the tool's shell, e.g. to set a limit.
+ToolRun peq(const std::string &args, const fs::path &dir, const std::string &shell_setup = "") {
+    const std::string cmd = std::string("cd '") + dir.string() + "' && (" + shell_setup + " '" PEQ_TOOL "' " +
+                            args + " >stdout.txt 2>stderr.txt)";
     const int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(dir / "stdout.txt"), slurp(dir / "stderr.txt")};
 }
@@ -290,6 +295,64 @@ INSTANTIATE_TEST_SUITE_P(
                     stream(16, false, scene_settings(1, 2))}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Files of several of the tool's I/O blocks (16384 frames) and a part, the
+// last library frame partial: script changes, the zero-phase delay and the
+// peaks carry across the block boundaries.
+class LongStreamTest : public testing::TestWithParam<ProcessCase> {};
+
+int64_t peak_of(const std::vector<int32_t> &samples) {
+    int64_t peak = 0;
+    for (const int32_t v : samples) peak = std::max<int64_t>(peak, std::llabs(static_cast<long long>(v)));
+    return peak;
+}
+
+std::string dbfs(int64_t peak) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f dBFS", 20.0 * std::log10(static_cast<double>(peak) / 2147483648.0));
+    return b;
+}
+
+TEST_P(LongStreamTest, OutputIsTheLibrarysStream) {
+    const auto &pc = GetParam();
+    const auto dir = scratch();
+    const Audio in = make_audio(2, 60000, pc.format);
+    write_audio(dir / "in.wav", in);
+    const ToolRun r = peq(std::string("process in.wav out.wav ") + pc.args, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio out = read_audio(dir / "out.wav");
+    EXPECT_EQ(out.format, in.format);
+    EXPECT_EQ(out.frames(), in.frames());
+    const auto want = drive_library(pc.stream, in);
+    expect_same_samples(out, want, pc.format);
+    // Peaks of the samples as read, and of the library's output before the
+    // file's width takes its share.
+    EXPECT_NE(r.out.find("peak in " + dbfs(peak_of(in.samples)) + ", out " + dbfs(peak_of(want))),
+              std::string::npos)
+        << "summary line: " << r.out;
+}
+
+peq_frame_params mask(peq_frame_params p, int32_t channel_mask) {
+    p.channel_mask = channel_mask;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tool, LongStreamTest,
+    testing::Values(
+        ProcessCase{"ScriptInThirdBlock", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                    "--scene 5 --as-device --script " PEQ_FIXTURES "/script_late_switch.json",
+                    switched(stream(16, true, scene_settings(5, 2)), 150, 12)},
+        ProcessCase{"ZeroPhaseOneChannel", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                    "--scene 9 --zero-phase --channels 1 --frame 128",
+                    stream(16, false, mask(zero_phase(scene_settings(9, 2)), 1), false, 128)},
+        ProcessCase{"Planar32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "--scene 17 --planar --frame 100",
+                    stream(32, false, scene_settings(17, 2), true, 100)},
+        ProcessCase{"Flac24To16Bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "--scene 1 --bits 16",
+                    stream(16, false, scene_settings(1, 2))},
+        ProcessCase{"FrameLongerThanBlock", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 3 --as-device --frame 25000",
+                    stream(16, true, scene_settings(3, 2), false, 25000)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 
 peq_frame_params custom(std::initializer_list<std::initializer_list<peq_band>> groups, int32_t group_map,
@@ -411,6 +474,65 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Unreadable", "!process text.wav out.wav --scene 1", 1, "text.wav: cannot read audio"},
         ErrorCase{"Missing", "!process gone.wav out.wav --scene 1", 1, "gone.wav: cannot read audio"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A read or a write failing after some blocks went through: the tool names
+// the problem and leaves nothing behind.
+TEST(Tool, ReadErrorMidwayWritesNothing) {
+    const auto dir = scratch();
+    write_audio(dir / "full.flac", make_audio(2, 60000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::string bytes = slurp(dir / "full.flac");
+    std::ofstream(dir / "cut.flac", std::ios::binary) << bytes.substr(0, bytes.size() * 3 / 4);
+    const ToolRun r = peq("process cut.flac out.flac --scene 1", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cut.flac: read error"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.flac"));
+    EXPECT_FALSE(has_temp_files(dir));
+}
+
+TEST(Tool, WriteErrorMidwayWritesNothing) {
+    const auto dir = scratch();
+    write_audio(dir / "in.wav", make_audio(2, 60000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    // A file size limit of 200 blocks (100 or 200 kB, by the shell) for the
+    // 240 kB output; with SIGXFSZ ignored the write fails with EFBIG.
+    const ToolRun r = peq("process in.wav out.wav --scene 1", dir, "trap '' XFSZ; ulimit -f 200;");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out.wav: write error"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    EXPECT_FALSE(has_temp_files(dir));
+}
+
+// Ctrl-C in the middle of a file: exit status 130, the destination as it
+// was, no temporary file. At one sample per frame the minute of audio keeps
+// the tool busy well past the moment its temporary file appears.
+TEST(Tool, InterruptLeavesTheDestinationAlone) {
+    const auto dir = scratch();
+    write_audio(dir / "in.wav", make_audio(2, 48000 * 60, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::ofstream(dir / "out.wav") << "the previous file\n";
+    const std::string where = dir.string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (chdir(where.c_str()) != 0 || null < 0) _exit(127);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(PEQ_TOOL, "peq", "process", "in.wav", "out.wav", "--scene", "5", "--frame", "1", "-q",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    // The temporary file is made after the tool has installed its handlers.
+    while (!has_temp_files(dir)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the tool ended before it was interrupted";
+        usleep(1000);
+    }
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(slurp(dir / "out.wav"), "the previous file\n");
+    EXPECT_FALSE(has_temp_files(dir));
+}
 
 // Several inputs in parallel, one instance per file: each output is that
 // file's own stream.

@@ -1,7 +1,9 @@
 #include "audio_io.hpp"
 
 #include <algorithm>
+#include <unistd.h>
 #include <map>
+#include <system_error>
 
 #include "errors.hpp"
 
@@ -29,6 +31,33 @@ int format_bits(int format) {
     case SF_FORMAT_PCM_24:
     case SF_FORMAT_DWVW_24: return 24;
     default: return 32;
+    }
+}
+
+namespace {
+
+// Bytes written between background syncs of the output.
+constexpr int64_t sync_bytes = int64_t{16} << 20;
+
+bool is_integer_pcm(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool shorts_are_exact(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16: return true;
+    default: return false;
     }
 }
 
@@ -78,7 +107,10 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
     fmt_ = {info.channels, info.samplerate, info.format};
     frames_ = info.frames;
     // Float data scaled to the full integer range, clipped rather than wrapped.
-    sf_command(file_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    // Only decoders of floating-point data read the scale, and setting it
+    // costs a pass over the whole file (libsndfile measures the peak), so
+    // integer PCM goes without.
+    if (!is_integer_pcm(info.format)) sf_command(file_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
@@ -94,8 +126,16 @@ int64_t AudioReader::read(int32_t *interleaved, int64_t frames) {
     return n;
 }
 
+int64_t AudioReader::read(int16_t *interleaved, int64_t frames) {
+    static_assert(sizeof(short) == sizeof(int16_t));
+    const sf_count_t n = sf_readf_short(file_, reinterpret_cast<short *>(interleaved), frames);
+    if (n < 0 || (n < frames && sf_error(file_) != SF_ERR_NO_ERROR))
+        throw Failure(path_ + ": read error: " + sf_strerror(file_));
+    return n;
+}
+
 AudioWriter::AudioWriter(int fd, const std::string &shown_path, const AudioFormat &format)
-    : path_(shown_path) {
+    : path_(shown_path), fd_(fd), channels_(format.channels) {
     SF_INFO info{};
     info.channels = format.channels;
     info.samplerate = format.sample_rate;
@@ -111,15 +151,62 @@ AudioWriter::AudioWriter(int fd, const std::string &shown_path, const AudioForma
 }
 
 AudioWriter::~AudioWriter() {
+    stop_syncing();
     if (file_) sf_close(file_);
 }
 
 void AudioWriter::write(const int32_t *interleaved, int64_t frames) {
     const sf_count_t n = sf_writef_int(file_, reinterpret_cast<const int *>(interleaved), frames);
     if (n != frames) throw Failure(path_ + ": write error: " + sf_strerror(file_));
+    written(frames * channels_ * 4);
+}
+
+void AudioWriter::write(const int16_t *interleaved, int64_t frames) {
+    const sf_count_t n = sf_writef_short(file_, reinterpret_cast<const short *>(interleaved), frames);
+    if (n != frames) throw Failure(path_ + ": write error: " + sf_strerror(file_));
+    written(frames * channels_ * 2);
+}
+
+void AudioWriter::written(int64_t bytes) {
+    unsynced_ += bytes;
+    if (unsynced_ < sync_bytes) return;
+    unsynced_ = 0;
+    if (!syncer_.joinable()) {
+        // Errors are left to the final sync, which reports them; without a
+        // thread the final sync does all the work.
+        try {
+            syncer_ = std::thread([this] {
+                std::unique_lock<std::mutex> lock(sync_mutex_);
+                for (;;) {
+                    sync_cv_.wait(lock, [this] { return sync_wanted_ || sync_stop_; });
+                    if (sync_stop_) return;
+                    sync_wanted_ = false;
+                    lock.unlock();
+                    fdatasync(fd_);
+                    lock.lock();
+                }
+            });
+        } catch (const std::system_error &) {
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> lock(sync_mutex_);
+    sync_wanted_ = true;
+    sync_cv_.notify_one();
+}
+
+void AudioWriter::stop_syncing() {
+    if (!syncer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(sync_mutex_);
+        sync_stop_ = true;
+        sync_cv_.notify_one();
+    }
+    syncer_.join();
 }
 
 void AudioWriter::close() {
+    stop_syncing();
     SNDFILE *f = file_;
     file_ = nullptr;
     if (f && sf_close(f) != 0) throw Failure(path_ + ": cannot complete the file: " + sf_strerror(nullptr));

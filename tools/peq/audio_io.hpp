@@ -1,11 +1,15 @@
 // Audio files through libsndfile. Samples travel as interleaved 32-bit
 // integers, left-justified whatever the file's width (a 16-bit sample s
 // arrives as s << 16), which is how libsndfile's int interface reads and
-// writes every format.
+// writes every format; for encodings of 16 bits or fewer (see
+// shorts_are_exact) they may travel as the 16-bit samples themselves.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <sndfile.h>
 
@@ -20,6 +24,12 @@ struct AudioFormat {
 // Bits of the source's samples: 8, 16, 24 or 32 (float and unknown: 32).
 int format_bits(int format);
 std::string format_name(int format);  // "WAV, 16-bit PCM"
+
+// True when libsndfile's short interface reads and writes this encoding
+// exactly as its int interface does shifted by 16 bits (PCM of 16 bits or
+// fewer), so 16-bit samples need no conversion on the way. Not so for
+// u-law, A-law, float and the rest, which round differently.
+bool shorts_are_exact(int format);
 
 // --container and --sample-format, for the names users type; both throw
 // UsageError for an unknown name.
@@ -37,6 +47,7 @@ public:
     int64_t frames() const { return frames_; }
     // Reads up to `frames` frames; returns how many it read.
     int64_t read(int32_t *interleaved, int64_t frames);
+    int64_t read(int16_t *interleaved, int64_t frames);
 
 private:
     std::string path_;
@@ -54,11 +65,26 @@ public:
     AudioWriter &operator=(const AudioWriter &) = delete;
 
     void write(const int32_t *interleaved, int64_t frames);
+    void write(const int16_t *interleaved, int64_t frames);
     void close();  // Failure when the file could not be completed
 
 private:
+    void written(int64_t bytes);
+    void stop_syncing();
+
     std::string path_;
     SNDFILE *file_ = nullptr;
+    int fd_ = -1;
+    int channels_ = 0;
+    // The safe output syncs the file before it replaces the destination, and
+    // a sync costs about as long as the disk takes for the data. A thread of
+    // its own syncs what is written so far every few megabytes, beside the
+    // processing, so that the final sync finds little left.
+    int64_t unsynced_ = 0;  // bytes handed to libsndfile since the last request
+    std::thread syncer_;
+    std::mutex sync_mutex_;
+    std::condition_variable sync_cv_;
+    bool sync_wanted_ = false, sync_stop_ = false;
 };
 
 }  // namespace peq_tool

@@ -77,9 +77,14 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     AudioWriter writer(safe.fd(), out, ofmt);
     const double rate = fmt.sample_rate;
     int64_t reported = 0;
+    Source source;
+    source.read32 = [&](int32_t *b, int64_t n) { return reader.read(b, n); };
+    if (shorts_are_exact(fmt.format)) source.read16 = [&](int16_t *b, int64_t n) { return reader.read(b, n); };
+    Sink sink;
+    sink.write32 = [&](const int32_t *b, int64_t n) { writer.write(b, n); };
+    if (shorts_are_exact(ofmt.format)) sink.write16 = [&](const int16_t *b, int64_t n) { writer.write(b, n); };
     auto stats = run_stream(
-        sc, reader.frames(), [&](int32_t *b, int64_t n) { return reader.read(b, n); },
-        [&](const int32_t *b, int64_t n) { writer.write(b, n); },
+        sc, reader.frames(), source, sink,
         [&](int64_t done) {
             if (progress) progress->add((done - reported) / rate);
             reported = done;

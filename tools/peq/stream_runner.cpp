@@ -1,8 +1,15 @@
 #include "stream_runner.hpp"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
 
 #include "errors.hpp"
 #include "instance.hpp"
@@ -30,54 +37,413 @@ std::vector<TimedEvent> timeline(const StreamConfig &config) {
     return t;
 }
 
-// Library-side buffers of one frame, in the library's width and layout.
-class FrameBuffers {
+// Frames per file read and write, rounded to whole library frames: few
+// enough calls into libsndfile that their cost vanishes, small enough that
+// the blocks in flight stay in the caches.
+constexpr int64_t block_frames_wanted = 16384;
+// Blocks in flight between the reader, the frame loop and the writer.
+constexpr int block_count = 6;
+
+// Largest magnitude of the samples, left-justified 32-bit.
+template <typename T>
+int64_t peak_of(const T *s, size_t n) {
+    T lo = 0, hi = 0;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, s[i]);
+        hi = std::max(hi, s[i]);
+    }
+    const int64_t m = std::max<int64_t>(hi, -static_cast<int64_t>(lo));
+    return sizeof(T) == 2 ? m * 65536 : m;
+}
+
+// Whole library frames, interleaved, in the library's width. The reader
+// fills a block, the frame loop runs the library on it in place, the writer
+// writes it out and hands it back to the reader.
+template <typename T>
+struct Block {
+    std::vector<T> samples;
+    int64_t frames = 0;  // file frames it carries, a multiple of the frame length
+};
+
+// The reader and writer threads and the blocks between them. All hand-over
+// goes through one mutex (a block changes hands three times per 16k frames),
+// with a condition per queue so that a hand-over wakes only the thread it
+// concerns. Every thread is joined when the pipeline ends, however it ends.
+template <typename T>
+class Pipeline {
 public:
-    FrameBuffers(int channels, int frame_len, int bits, bool planar)
-        : c_(channels), n_(frame_len), bits_(bits), planar_(planar),
-          in16_(bits == 16 ? size() : 0), out16_(in16_.size()), in32_(bits == 16 ? 0 : size()),
-          out32_(in32_.size()) {}
+    using B = Block<T>;
+    struct Queue {
+        std::deque<B *> blocks;
+        std::condition_variable cv;  // its taker waits on it
+    };
 
-    size_t size() const { return static_cast<size_t>(c_) * static_cast<size_t>(n_); }
-    const void *in() const { return bits_ == 16 ? static_cast<const void *>(in16_.data()) : in32_.data(); }
-    void *out() { return bits_ == 16 ? static_cast<void *>(out16_.data()) : out32_.data(); }
+    explicit Pipeline(size_t block_samples) : blocks_(block_count) {
+        for (auto &b : blocks_) {
+            b.samples.resize(block_samples);
+            free_.blocks.push_back(&b);
+        }
+    }
+    ~Pipeline() { shutdown(); }
+    Pipeline(const Pipeline &) = delete;
+    Pipeline &operator=(const Pipeline &) = delete;
 
-    // File samples (interleaved, left-justified) into the input frame.
-    void load(const int32_t *file) {
-        for (int i = 0; i < n_; ++i)
-            for (int c = 0; c < c_; ++c) {
-                const int32_t v = file[static_cast<size_t>(i) * c_ + c];
-                const size_t k = index(i, c);
-                if (bits_ == 16) in16_[k] = static_cast<int16_t>(v >> 16);
-                else in32_[k] = v;
-            }
+    // Ctrl-C is handled on the frame loop's thread (or another without I/O
+    // of its own): a signal arriving in the middle of a read or write would
+    // end it early and show as an I/O error instead of an interruption.
+    template <typename Reader, typename Writer>
+    void start(Reader reader, Writer writer) {
+        sigset_t block, old;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &block, &old);
+        try {
+            reader_ = std::thread(std::move(reader));
+            writer_ = std::thread(std::move(writer));
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
+            throw;
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
-    // The output frame back into file samples.
-    void store(int32_t *file) const {
-        for (int i = 0; i < n_; ++i)
-            for (int c = 0; c < c_; ++c) {
-                const size_t k = index(i, c);
-                file[static_cast<size_t>(i) * c_ + c] =
-                    bits_ == 16 ? static_cast<int32_t>(static_cast<uint32_t>(out16_[k]) << 16) : out32_[k];
-            }
+
+    // Reader side.
+    B *take_free() { return pop(free_, nullptr); }
+    bool give_filled(B *b) { return push(filled_, b); }
+    void reading_over() { set(reading_over_, filled_); }
+    void read_failed(std::exception_ptr e) { fail(read_error_, e); }
+
+    // Frame loop side: nullptr once the reader is done, or stopped (see raise_if_failed).
+    B *take_filled() { return pop(filled_, &reading_over_); }
+    bool give_done(B *b) { return push(done_, b); }
+    void writing_over() { set(writing_over_, done_); }
+
+    // Writer side.
+    B *take_done() { return pop(done_, &writing_over_); }
+    bool give_free(B *b) { return push(free_, b); }
+    void write_failed(std::exception_ptr e) { fail(write_error_, e); }
+
+    // Ends the threads; throws what stopped the stream, if anything did:
+    // Ctrl-C, else a write error (it concerns earlier frames than a read
+    // error found meanwhile), else a read error.
+    void finish_and_raise() {
+        shutdown_when_done();
+        raise();
     }
-    void clear_in() {
-        std::fill(in16_.begin(), in16_.end(), 0);
-        std::fill(in32_.begin(), in32_.end(), 0);
+    // Throws as finish_and_raise when the stream was stopped; returns otherwise.
+    void raise_if_failed() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (!stop_ && !interrupted()) return;
+        }
+        shutdown();
+        raise();
     }
 
 private:
-    size_t index(int i, int c) const {
-        return planar_ ? static_cast<size_t>(c) * n_ + i : static_cast<size_t>(i) * c_ + c;
+    B *pop(Queue &q, const bool *over) {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            // The signal handler cannot wake a waiting thread, hence the polls.
+            if (stop_ || interrupted()) return nullptr;
+            if (!q.blocks.empty()) {
+                B *b = q.blocks.front();
+                q.blocks.pop_front();
+                return b;
+            }
+            if (over && *over) return nullptr;
+            q.cv.wait_for(lock, std::chrono::milliseconds(20));
+        }
     }
-    int c_, n_, bits_;
-    bool planar_;
-    std::vector<int16_t> in16_, out16_;
-    std::vector<int32_t> in32_, out32_;
+    bool push(Queue &q, B *b) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (stop_) return false;
+        q.blocks.push_back(b);
+        q.cv.notify_one();
+        return true;
+    }
+    void set(bool &flag, Queue &q) {
+        std::lock_guard<std::mutex> lock(m_);
+        flag = true;
+        q.cv.notify_one();
+    }
+    void stop_all() {
+        stop_ = true;
+        for (Queue *q : {&free_, &filled_, &done_}) q->cv.notify_all();
+    }
+    void fail(std::exception_ptr &slot, std::exception_ptr e) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!slot) slot = e;
+        stop_all();
+    }
+    void shutdown() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_all();
+        }
+        join();
+    }
+    void shutdown_when_done() {
+        writing_over();
+        join();
+    }
+    void join() {
+        if (reader_.joinable()) reader_.join();
+        if (writer_.joinable()) writer_.join();
+    }
+    void raise() {
+        if (interrupted()) throw Interrupted();
+        std::exception_ptr e;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            e = write_error_ ? write_error_ : read_error_;
+        }
+        if (e) std::rethrow_exception(e);
+    }
+
+    std::vector<B> blocks_;
+    std::mutex m_;
+    Queue free_, filled_, done_;
+    bool reading_over_ = false, writing_over_ = false, stop_ = false;
+    std::exception_ptr read_error_, write_error_;
+    std::thread reader_, writer_;
 };
 
-void update_peak(int64_t &peak, const int32_t *s, size_t n) {
-    for (size_t i = 0; i < n; ++i) peak = std::max<int64_t>(peak, std::llabs(static_cast<long long>(s[i])));
+// Interleaved frame <-> the library's planar layout.
+template <typename T>
+void to_planar(const T *in, T *out, int C, int N) {
+    for (int c = 0; c < C; ++c)
+        for (int i = 0; i < N; ++i) out[static_cast<size_t>(c) * N + i] = in[static_cast<size_t>(i) * C + c];
+}
+template <typename T>
+void to_interleaved(const T *in, T *out, int C, int N) {
+    for (int i = 0; i < N; ++i)
+        for (int c = 0; c < C; ++c) out[static_cast<size_t>(i) * C + c] = in[static_cast<size_t>(c) * N + i];
+}
+
+// The file reads of one block in the library's width; the peak is that of
+// the samples as the file gave them.
+int64_t read_block(const Source &source, int32_t *out, int64_t n, int C, std::vector<int32_t> &, int64_t &peak) {
+    const int64_t got = source.read32(out, n);
+    peak = std::max(peak, peak_of(out, static_cast<size_t>(got) * C));
+    return got;
+}
+int64_t read_block(const Source &source, int16_t *out, int64_t n, int C, std::vector<int32_t> &wide,
+                   int64_t &peak) {
+    const size_t samples = static_cast<size_t>(n) * C;
+    if (source.read16) {
+        const int64_t got = source.read16(out, n);
+        peak = std::max(peak, peak_of(out, static_cast<size_t>(got) * C));
+        return got;
+    }
+    wide.resize(samples);
+    const int64_t got = source.read32(wide.data(), n);
+    const size_t m = static_cast<size_t>(got) * C;
+    peak = std::max(peak, peak_of(wide.data(), m));
+    for (size_t i = 0; i < m; ++i) out[i] = static_cast<int16_t>(wide[i] >> 16);
+    return got;
+}
+
+void write_block(const Sink &sink, const int32_t *in, int64_t n, int, std::vector<int32_t> &) {
+    sink.write32(in, n);
+}
+void write_block(const Sink &sink, const int16_t *in, int64_t n, int C, std::vector<int32_t> &wide) {
+    if (sink.write16) return sink.write16(in, n);
+    const size_t m = static_cast<size_t>(n) * C;
+    wide.resize(m);
+    for (size_t i = 0; i < m; ++i)
+        wide[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(in[i])) << 16);
+    sink.write32(wide.data(), n);
+}
+
+// The enabled channels of `from` into `to` (zero-phase latency compensation).
+template <typename T>
+void take_channels(T *to, const T *from, int C, int N, int32_t mask) {
+    const int32_t all = (1 << C) - 1;
+    if ((mask & all) == all) {
+        std::memcpy(to, from, sizeof(T) * static_cast<size_t>(C) * N);
+        return;
+    }
+    for (int c = 0; c < C; ++c)
+        if ((mask >> c) & 1)
+            for (int i = 0; i < N; ++i) to[static_cast<size_t>(i) * C + c] = from[static_cast<size_t>(i) * C + c];
+}
+
+template <typename T>
+StreamStats run_typed(const StreamConfig &config, int64_t total_frames, const Source &source, const Sink &sink,
+                      const Progress &progress) {
+    const int C = config.channels, N = config.frame_len;
+    const size_t frame_samples = static_cast<size_t>(C) * N;
+    StreamStats stats;
+
+    peq_settings::Settings settings = config.settings;
+    int rate = config.sample_rate;
+    const auto events = timeline(config);
+    size_t next_event = 0;
+
+    peq_frame_params p;
+    std::memset(&p, 0, sizeof p);
+    p.frame_len = N;
+    p.bits_per_sample = config.bits;
+    p.planar = config.planar ? 1 : 0;
+    p.channel_count = C;
+    // Volumes stay 0, so that a bypass frame shows as a lowered volume.
+    auto refresh = [&] {
+        peq_settings::apply_to_params(peq_settings::to_record(settings, C), p);
+        p.sample_rate = rate;
+    };
+    auto apply_events_until = [&](long long frame) {
+        bool changed = false;
+        while (next_event < events.size() && events[next_event].frame <= frame) {
+            events[next_event++].event->apply(settings, rate);
+            changed = true;
+        }
+        if (changed) refresh();
+    };
+    refresh();
+
+    Instance inst;
+    peq_frame_info info;
+    // `silence` stays zero for priming; `tail` is the silent frame after the
+    // audio in zero-phase mode; `scratch` takes planar frames and priming output.
+    std::vector<T> silence(frame_samples), tail(frame_samples), scratch(frame_samples);
+
+    // Changes at frame 0 belong to the first frame; with priming they are in
+    // force before the audio starts.
+    apply_events_until(0);
+    if (!config.as_device) {
+        p.in_buf = silence.data();
+        p.out_buf = scratch.data();
+        for (;;) {
+            if (stats.priming_frames == max_priming_frames)
+                throw Failure("the regeneration sweep did not finish within " + std::to_string(max_priming_frames) +
+                              " silent frames (max_updates " + std::to_string(p.max_updates) +
+                              "); give --max-updates 1 or more, or --as-device to keep the bypass frames");
+            inst.frame(p, info);
+            ++stats.priming_frames;
+            if (!is_bypass(p, info)) break;
+        }
+    }
+
+    // The library works in place on the file's frames; planar frames go
+    // through `scratch`.
+    auto run_frame = [&](T *frame) {
+        if (config.planar) {
+            to_planar(frame, scratch.data(), C, N);
+            p.in_buf = p.out_buf = scratch.data();
+            inst.frame(p, info);
+            to_interleaved(scratch.data(), frame, C, N);
+        } else {
+            p.in_buf = p.out_buf = frame;
+            inst.frame(p, info);
+        }
+    };
+
+    // Zero-phase mode delays the enabled channels by one frame; the default
+    // takes the delay out by pairing each frame's enabled channels with the
+    // next frame's output.
+    const bool compensate = !config.as_device && p.zero_phase != 0;
+    const int32_t delayed = p.channel_mask;
+    const int64_t audio_frames = (total_frames + N - 1) / N;
+    const int64_t block_frames = std::max<int64_t>(1, block_frames_wanted / N) * N;
+
+    // The reader's and the writer's, read once they are joined; declared
+    // before the pipeline, which joins them whenever the stream ends.
+    int64_t peak_in = 0, peak_out = 0;
+    Pipeline<T> pipe(static_cast<size_t>(block_frames) * C);
+    auto reader = [&] {
+        try {
+            std::vector<int32_t> wide;
+            const int64_t wanted = audio_frames * N;
+            for (int64_t requested = 0; requested < wanted;) {
+                Block<T> *b = pipe.take_free();
+                if (!b) return;
+                const int64_t n = std::min(block_frames, wanted - requested);
+                const int64_t got = read_block(source, b->samples.data(), n, C, wide, peak_in);
+                std::fill(b->samples.begin() + got * C, b->samples.begin() + n * C, T{0});
+                b->frames = n;
+                requested += n;
+                if (!pipe.give_filled(b)) return;
+            }
+            pipe.reading_over();
+        } catch (...) {
+            pipe.read_failed(std::current_exception());
+        }
+    };
+    auto writer = [&] {
+        try {
+            std::vector<int32_t> wide;
+            int64_t written = 0;
+            while (Block<T> *b = pipe.take_done()) {
+                const int64_t n = std::min(b->frames, total_frames - written);
+                if (n > 0) {
+                    peak_out = std::max(peak_out, peak_of(b->samples.data(), static_cast<size_t>(n) * C));
+                    write_block(sink, b->samples.data(), n, C, wide);
+                    written += n;
+                }
+                if (!pipe.give_free(b)) return;
+            }
+        } catch (...) {
+            pipe.write_failed(std::current_exception());
+        }
+    };
+    pipe.start(reader, writer);
+
+    auto send = [&](Block<T> *b) {
+        if (!pipe.give_done(b)) pipe.raise_if_failed();
+    };
+    auto frame_starts = [&](int64_t t) {
+        if (interrupted()) throw Interrupted();
+        if (t > 0) apply_events_until(t);
+    };
+    auto frame_done = [&](int64_t t) {
+        if (progress) progress(std::min<int64_t>((t + 1) * N, total_frames));
+    };
+
+    // In zero-phase mode a block goes out only once the frame after its last
+    // one has given it its delayed channels.
+    Block<T> *held = nullptr;
+    T *previous = nullptr;
+    int64_t t = 0;
+    for (;;) {
+        Block<T> *b = pipe.take_filled();
+        if (!b) {
+            pipe.raise_if_failed();
+            break;
+        }
+        const int64_t frames = b->frames / N;
+        for (int64_t k = 0; k < frames; ++k, ++t) {
+            frame_starts(t);
+            T *frame = b->samples.data() + static_cast<size_t>(k) * frame_samples;
+            run_frame(frame);
+            ++stats.frames;
+            if (is_bypass(p, info)) ++stats.bypass_frames;
+            if (compensate) {
+                if (previous) take_channels(previous, frame, C, N, delayed);
+                previous = frame;
+                if (held) {
+                    send(held);
+                    held = nullptr;
+                }
+            }
+            frame_done(t);
+        }
+        if (compensate) held = b;
+        else send(b);
+    }
+    if (compensate) {
+        frame_starts(t);
+        std::fill(tail.begin(), tail.end(), T{0});
+        run_frame(tail.data());
+        if (previous) take_channels(previous, tail.data(), C, N, delayed);
+        if (held) send(held);
+        frame_done(t);
+    }
+    pipe.finish_and_raise();
+    stats.peak_in = peak_in;
+    stats.peak_out = peak_out;
+    return stats;
 }
 
 }  // namespace
@@ -123,103 +489,8 @@ void check_stream_settings(const StreamConfig &config, std::vector<std::string> 
 
 StreamStats run_stream(const StreamConfig &config, int64_t total_frames, const Source &source,
                        const Sink &sink, const Progress &progress) {
-    const int C = config.channels, N = config.frame_len;
-    const size_t frame_samples = static_cast<size_t>(C) * N;
-    StreamStats stats;
-
-    peq_settings::Settings settings = config.settings;
-    int rate = config.sample_rate;
-    const auto events = timeline(config);
-    size_t next_event = 0;
-
-    peq_frame_params p;
-    std::memset(&p, 0, sizeof p);
-    p.frame_len = N;
-    p.bits_per_sample = config.bits;
-    p.planar = config.planar ? 1 : 0;
-    p.channel_count = C;
-    // Volumes stay 0, so that a bypass frame shows as a lowered volume.
-    auto refresh = [&] {
-        peq_settings::apply_to_params(peq_settings::to_record(settings, C), p);
-        p.sample_rate = rate;
-    };
-    auto apply_events_until = [&](long long frame) {
-        bool changed = false;
-        while (next_event < events.size() && events[next_event].frame <= frame) {
-            events[next_event++].event->apply(settings, rate);
-            changed = true;
-        }
-        if (changed) refresh();
-    };
-    refresh();
-
-    Instance inst;
-    peq_frame_info info;
-    FrameBuffers buf(C, N, config.bits, config.planar);
-    p.in_buf = buf.in();
-    p.out_buf = buf.out();
-
-    // Changes at frame 0 belong to the first frame; with priming they are in
-    // force before the audio starts.
-    apply_events_until(0);
-    if (!config.as_device) {
-        buf.clear_in();
-        for (;;) {
-            if (stats.priming_frames == max_priming_frames)
-                throw Failure("the regeneration sweep did not finish within " + std::to_string(max_priming_frames) +
-                              " silent frames (max_updates " + std::to_string(p.max_updates) +
-                              "); give --max-updates 1 or more, or --as-device to keep the bypass frames");
-            inst.frame(p, info);
-            ++stats.priming_frames;
-            if (!is_bypass(p, info)) break;
-        }
-    }
-
-    // Zero-phase mode delays the enabled channels by one frame; the default
-    // takes the delay out by pairing each frame's enabled channels with the
-    // next frame's output.
-    const bool compensate = !config.as_device && p.zero_phase != 0;
-    const int32_t delayed = p.channel_mask;
-    std::vector<int32_t> file_in(frame_samples), file_out(frame_samples), pending(frame_samples);
-    const int64_t audio_frames = (total_frames + N - 1) / N;
-    int64_t written = 0;
-    auto emit = [&](const int32_t *s) {
-        const int64_t n = std::min<int64_t>(N, total_frames - written);
-        if (n <= 0) return;
-        update_peak(stats.peak_out, s, static_cast<size_t>(n) * C);
-        sink(s, n);
-        written += n;
-    };
-
-    for (int64_t t = 0; t < audio_frames + (compensate ? 1 : 0); ++t) {
-        if (interrupted()) throw Interrupted();
-        if (t > 0) apply_events_until(t);
-        int64_t got = 0;
-        if (t < audio_frames) {
-            got = source(file_in.data(), N);
-            update_peak(stats.peak_in, file_in.data(), static_cast<size_t>(got) * C);
-        }
-        std::fill(file_in.begin() + got * C, file_in.end(), 0);
-        buf.load(file_in.data());
-        inst.frame(p, info);
-        if (t < audio_frames) {
-            ++stats.frames;
-            if (is_bypass(p, info)) ++stats.bypass_frames;
-        }
-        buf.store(file_out.data());
-        if (!compensate) {
-            emit(file_out.data());
-        } else {
-            if (t > 0) {
-                for (size_t i = 0; i < frame_samples; ++i)
-                    if ((delayed >> (i % C)) & 1) pending[i] = file_out[i];
-                emit(pending.data());
-            }
-            pending = file_out;
-        }
-        if (progress) progress(std::min<int64_t>((t + 1) * N, total_frames));
-    }
-    return stats;
+    return config.bits == 16 ? run_typed<int16_t>(config, total_frames, source, sink, progress)
+                             : run_typed<int32_t>(config, total_frames, source, sink, progress);
 }
 
 }  // namespace peq_tool

@@ -36,10 +36,22 @@ struct StreamStats {
     int64_t peak_in = 0, peak_out = 0;  // largest magnitudes, left-justified 32-bit
 };
 
-// Reads up to n interleaved frames into the buffer, returns the count (0 at the end).
-using Source = std::function<int64_t(int32_t *, int64_t)>;
-using Sink = std::function<void(const int32_t *, int64_t)>;
-// Called after every frame with the audio frames done so far.
+// The file side of a stream. Samples are interleaved frames, 32-bit ones
+// left-justified. The stream reads from one thread of its own and writes
+// from another, in large blocks, so file I/O runs beside the frame loop.
+struct Source {
+    // Reads up to n frames into the buffer, returns the count (0 at the end).
+    std::function<int64_t(int32_t *, int64_t)> read32;
+    // Optional: the same samples shifted down by 16 bits, read exactly. A
+    // stream of 16-bit width reads straight into its frames through it.
+    std::function<int64_t(int16_t *, int64_t)> read16;
+};
+struct Sink {
+    std::function<void(const int32_t *, int64_t)> write32;
+    // Optional: writes 16-bit samples s as write32 writes s << 16.
+    std::function<void(const int16_t *, int64_t)> write16;
+};
+// Called after every frame, from the calling thread, with the audio frames done so far.
 using Progress = std::function<void(int64_t)>;
 
 // Frame lengths the library takes: 1 to 65536 in real time, 2 to 1024 in
