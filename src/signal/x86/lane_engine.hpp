@@ -344,9 +344,11 @@ void run_with_rows(PassLanes &plan, const RowBlock &block) {
     } else {
         // In a wavefront lanes between a channel's last band and the tail
         // hand samples on: by an identity section for 16-bit samples, by a
-        // select for 32-bit samples (taken always: it costs little there).
+        // select for 32-bit samples (not needed where every position before
+        // the tail is a section, as with ten bands on one or two channels).
         if (plan.narrow) return run_lanes<A, K, S, int32_t, true, false>(plan, block);
-        return run_lanes<A, K, S, int32_t, false, true>(plan, block);
+        return plan.any_pass ? run_lanes<A, K, S, int32_t, false, true>(plan, block)
+                             : run_lanes<A, K, S, int32_t, false, false>(plan, block);
     }
 }
 
