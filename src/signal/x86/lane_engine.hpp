@@ -42,15 +42,19 @@ struct Ring {
 // the clamped sum y_int itself, with doubled words to multiply it: 2c x v/2
 // is the same exact product as c x v, hence the same rounded high word. That
 // drops the doubling from every section's recursion; the tail doubles what
-// goes back to the rows. Only with channels across lanes and no selected
-// lanes, where every stage but the first takes its input from the one below.
+// goes back to the rows. Only without selected lanes: with channels across
+// lanes every stage but the first takes a half input from the one below; in
+// a 16-bit wavefront every position does, the head's samples halved (exactly:
+// they are multiples of 65536).
 template <class A, int K, int S, typename Row, bool Narrow, bool Pass, bool Half = false>
 class Lanes {
     using V = typename A::V;
     static constexpr int W = A::W;
     static_assert(K >= 1 && K <= W && W % K == 0);
     static_assert(K == W || sizeof(Row) == 4, "a wavefront runs on an int32 tile");
-    static_assert(!Half || (K == W && !Pass));
+    static_assert(!Half || (!Pass && (K == W || Narrow)));
+    // Stages whose inputs are half values, and whose input words are doubled.
+    static constexpr bool half_input(int s) { return Half && (s > 0 || K < W); }
 
 public:
     Lanes(PassLanes &plan, const RowBlock &block)
@@ -100,7 +104,7 @@ private:
                 ce_[s][i] = A::load(words[i]);
                 // Doubled: the feedback words, and the input words of stages
                 // that take a half output.
-                if (Half && (i >= 3 || s > 0)) ce_[s][i] = A::add32(ce_[s][i], ce_[s][i]);
+                if (Half && (i >= 3 || half_input(s))) ce_[s][i] = A::add32(ce_[s][i], ce_[s][i]);
                 co_[s][i] = A::odd(ce_[s][i]);
             }
             sh_[s] = A::shift_info(L.shift);
@@ -115,7 +119,7 @@ private:
             if constexpr (Half) {
                 y1 = A::template sra<1>(y1);
                 y2 = A::template sra<1>(y2);
-                if (s > 0) {
+                if (half_input(s)) {
                     x1 = A::template sra<1>(x1);
                     x2 = A::template sra<1>(x2);
                 }
@@ -188,7 +192,8 @@ private:
 
     template <bool Masked>
     inline __attribute__((always_inline)) void step(Live &lv, int32_t t) {
-        const V in = head<Masked>(t);
+        V in = head<Masked>(t);
+        if constexpr (Half && K < W) in = A::template sra<1>(in);
         // Stages in descending order: each reads the outputs of the step
         // before, which the lower stages overwrite only after it; stage 0's
         // share of the last stage is kept before that stage overwrites it.
@@ -294,8 +299,8 @@ private:
             for (int i = 0; i < W; ++i) {
                 if (L.pass[i] != 0) continue;
                 const int e = L.pos[i] + 1;
-                L.x1[i] = whole(ring_.x[e][s][i], s > 0);
-                L.x2[i] = whole(ring_.x[e - 1][s][i], s > 0);
+                L.x1[i] = whole(ring_.x[e][s][i], half_input(s));
+                L.x2[i] = whole(ring_.x[e - 1][s][i], half_input(s));
                 L.y1[i] = whole(ring_.y[e][s][i], true);
                 L.y2[i] = whole(ring_.y[e - 1][s][i], true);
             }
@@ -346,7 +351,7 @@ void run_with_rows(PassLanes &plan, const RowBlock &block) {
         // hand samples on: by an identity section for 16-bit samples, by a
         // select for 32-bit samples (not needed where every position before
         // the tail is a section, as with ten bands on one or two channels).
-        if (plan.narrow) return run_lanes<A, K, S, int32_t, true, false>(plan, block);
+        if (plan.narrow) return run_lanes_or_half<A, K, S, int32_t, true>(plan, block);
         return plan.any_pass ? run_lanes<A, K, S, int32_t, false, true>(plan, block)
                              : run_lanes<A, K, S, int32_t, false, false>(plan, block);
     }

@@ -53,10 +53,11 @@ struct PassLanes {
     int32_t depth = 0;   // D, chain positions; the tail is position D - 1
     bool narrow = false;  // 16-bit samples: a stage hands on only the upper half
     bool any_pass = false;  // some lane needs its input selected as its output
-    // Channels across lanes, no lane selected, every section's feedback words
-    // and (past the first stage) input words within -2^30 .. 2^30 - 1, its
-    // output history and (past the first stage) input history even: the
-    // engine may keep outputs at half their value (see lane_engine.hpp).
+    // Channels across lanes or 16-bit samples, no lane selected, every
+    // section's feedback words and (past the first stage, or in a wavefront)
+    // input words within -2^30 .. 2^30 - 1, its output history and (likewise)
+    // input history even: the engine may keep outputs at half their value
+    // (see lane_engine.hpp).
     bool half = false;
     StageLanes st[kMaxStages];
 };

@@ -222,10 +222,12 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
             L.y1[i] = h.y1;
             L.y2[i] = h.y2;
             no_half |= unfit(cf.neg_a1) | unfit(cf.neg_a2) | odd_bit(h.y1, h.y2);
-            if (s > 0) no_half |= unfit(cf.b0) | unfit(cf.b1) | unfit(cf.b2) | odd_bit(h.x1, h.x2);
+            // Inputs are half values past the first stage, and everywhere in
+            // a wavefront.
+            if (s > 0 || k < lanes) no_half |= unfit(cf.b0) | unfit(cf.b1) | unfit(cf.b2) | odd_bit(h.x1, h.x2);
         }
     }
-    plan.half = k == lanes && (no_half >> 31) == 0 && !plan.any_pass;
+    plan.half = (k == lanes || narrow) && (no_half >> 31) == 0 && !plan.any_pass;
     return true;
 }
 
