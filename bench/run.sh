@@ -46,5 +46,5 @@ echo
 echo "=== summary ($out) ==="
 sed -n '/^Frame paths/,$p' "$out/peq_bench.txt"
 sed -n '/^Whole file/,$p' "$out/whole_file.txt"
-grep -v '^$' "$out/arm_icount.txt" | tail -n 12
+grep -v '^$' "$out/arm_icount.txt" | tail -n 18
 exit $status

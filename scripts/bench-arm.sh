@@ -45,6 +45,7 @@ echo "ARMv6 (qemu-arm -cpu arm1136): executed instructions per section-sample,"
 echo "$calls calls of $block samples per kernel, designed peak and shelf records, whole function counted"
 printf '%-7s %-7s %10s %12s %8s\n' width stride ARMv6 "C reference" ratio
 rows=()
+verdicts=()
 for stride in 1 2 8; do
   args=$(printf ',sym=%s' "${kernels[@]}")
   # The driver also compares the two versions' results and fails on a difference.
@@ -56,10 +57,13 @@ for stride in 1 2 8; do
       'BEGIN { printf "%.2f %.2f %.2f\n", a / n, r / n, r / a }')
     printf '%-7s %-7s %10s %12s %7sx\n' "$width" "$stride" "$per_asm" "$per_ref" "$ratio"
     rows+=("{\"width\": $width, \"stride\": $stride, \"armv6\": $per_asm, \"c_reference\": $per_ref}")
+    state=$(awk -v a="$per_asm" 'BEGIN { print (a <= 10 ? "met" : "MISSED") }')
+    verdicts+=("${width}-bit stride $stride: $state ($per_asm)")
   done
   echo "        ($same)"
 done
-echo "goal: at most 10 instructions per section-sample for the ARMv6 kernel"
+echo "goal: at most 10 instructions per section-sample for the ARMv6 kernel:"
+printf '  %s\n' "${verdicts[@]}"
 
 if [[ -n $json ]]; then
   (IFS=,; printf '{"unit": "instructions per section-sample", "block": %d, "calls": %d, "results": [%s]}\n' \
