@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -413,40 +414,39 @@ int32_t scatter_columns(const int32_t *t, const Group &g, const Track<Sample> tr
     return whole;
 }
 
-// Columns of k = 2, 4 or 8 slots, forward or backward.
-template <typename Sample>
-int32_t gather_columns(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0,
-                       int32_t rows, bool forward) {
-    switch (g.k) {
+// Calls op(K, Step) with k = 2, 4 or 8 slots and the direction as
+// compile-time constants; 0 for any other k.
+template <typename Op>
+int32_t with_columns(int32_t k, bool forward, Op op) {
+    const auto dir = [&](auto slots) {
+        return forward ? op(slots, std::integral_constant<int, 1>{})
+                       : op(slots, std::integral_constant<int, -1>{});
+    };
+    switch (k) {
         case 2:
-            return forward ? gather_columns<2, 1>(t, g, tracks, r0, rows)
-                           : gather_columns<2, -1>(t, g, tracks, r0, rows);
+            return dir(std::integral_constant<int, 2>{});
         case 4:
-            return forward ? gather_columns<4, 1>(t, g, tracks, r0, rows)
-                           : gather_columns<4, -1>(t, g, tracks, r0, rows);
+            return dir(std::integral_constant<int, 4>{});
         case 8:
-            return forward ? gather_columns<8, 1>(t, g, tracks, r0, rows)
-                           : gather_columns<8, -1>(t, g, tracks, r0, rows);
+            return dir(std::integral_constant<int, 8>{});
         default:
             return 0;
     }
 }
+
+template <typename Sample>
+int32_t gather_columns(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0,
+                       int32_t rows, bool forward) {
+    return with_columns(g.k, forward, [&](auto k, auto step) {
+        return gather_columns<decltype(k)::value, decltype(step)::value>(t, g, tracks, r0, rows);
+    });
+}
 template <typename Sample>
 int32_t scatter_columns(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0,
                         int32_t rows, bool forward) {
-    switch (g.k) {
-        case 2:
-            return forward ? scatter_columns<2, 1>(t, g, tracks, r0, rows)
-                           : scatter_columns<2, -1>(t, g, tracks, r0, rows);
-        case 4:
-            return forward ? scatter_columns<4, 1>(t, g, tracks, r0, rows)
-                           : scatter_columns<4, -1>(t, g, tracks, r0, rows);
-        case 8:
-            return forward ? scatter_columns<8, 1>(t, g, tracks, r0, rows)
-                           : scatter_columns<8, -1>(t, g, tracks, r0, rows);
-        default:
-            return 0;
-    }
+    return with_columns(g.k, forward, [&](auto k, auto step) {
+        return scatter_columns<decltype(k)::value, decltype(step)::value>(t, g, tracks, r0, rows);
+    });
 }
 
 template <typename Sample>
