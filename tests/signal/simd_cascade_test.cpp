@@ -182,19 +182,6 @@ protected:
         }
     }
 
-    void realtime_case(uint32_t seed, const Shape &s, bool all_on, bool halvable = false) {
-        Random r(seed);
-        Pair p;
-        randomise(p.ref.get(), r, s, all_on);
-        if (halvable) make_halvable(p.ref.get(), r);
-        p.sync();
-        if (s.bits == 16) {
-            run_realtime<int16_t>(p, r, s);
-        } else {
-            run_realtime<int32_t>(p, r, s);
-        }
-    }
-
     // The zero-phase passes and the overlap-add on random blocks, overlap
     // tails and frames.
     template <typename Sample>
@@ -221,16 +208,27 @@ protected:
         }
     }
 
-    void zero_phase_case(uint32_t seed, const Shape &s, bool all_on, bool halvable = false) {
+    // One random instance (see randomise; halvable: see make_halvable)
+    // through both paths, real-time or zero-phase frames.
+    enum class Mode { realtime, zero_phase };
+    void run_case(Mode mode, uint32_t seed, const Shape &s, bool all_on, bool halvable = false) {
         Random r(seed);
         Pair p;
         randomise(p.ref.get(), r, s, all_on);
         if (halvable) make_halvable(p.ref.get(), r);
         p.sync();
+        const auto run = [&](auto sample) {
+            using Sample = decltype(sample);
+            if (mode == Mode::realtime) {
+                run_realtime<Sample>(p, r, s);
+            } else {
+                run_zero_phase<Sample>(p, r, s);
+            }
+        };
         if (s.bits == 16) {
-            run_zero_phase<int16_t>(p, r, s);
+            run(int16_t{});
         } else {
-            run_zero_phase<int32_t>(p, r, s);
+            run(int32_t{});
         }
     }
 };
@@ -244,10 +242,10 @@ TEST_P(SimdCascade, RealTimeFramesEqualTheReference) {
                     const Shape s{channels, n, bits, planar};
                     // Every channel with ten bands (the in-place and full
                     // wavefront layouts), then random masks, maps and counts.
-                    realtime_case(seed++, s, true);
-                    realtime_case(seed++, s, false);
+                    run_case(Mode::realtime, seed++, s, true);
+                    run_case(Mode::realtime, seed++, s, false);
                     // Words and histories that allow half outputs.
-                    realtime_case(seed++, s, true, true);
+                    run_case(Mode::realtime, seed++, s, true, true);
                     if (HasFatalFailure()) return;
                 }
 }
@@ -263,9 +261,9 @@ TEST_P(SimdCascade, ZeroPhaseFramesEqualTheReference) {
                     const int32_t capacity = bits == 16 ? 16384 : 8192;
                     if (n * channels > capacity) continue;
                     const Shape s{channels, n, bits, planar};
-                    zero_phase_case(seed++, s, true);
-                    zero_phase_case(seed++, s, false);
-                    zero_phase_case(seed++, s, true, true);
+                    run_case(Mode::zero_phase, seed++, s, true);
+                    run_case(Mode::zero_phase, seed++, s, false);
+                    run_case(Mode::zero_phase, seed++, s, true, true);
                     if (HasFatalFailure()) return;
                 }
 }
