@@ -233,21 +233,37 @@ void PrintTo(const ProcessCase &c, std::ostream *os) { *os << c.name; }
 
 class ProcessTest : public testing::TestWithParam<ProcessCase> {};
 
-TEST_P(ProcessTest, OutputIsTheLibrarysStream) {
-    const auto &pc = GetParam();
+// A stereo file of `frames` frames through `peq process` with the case's
+// arguments; the output must keep the input's format and length and hold
+// the library's own stream, sample for sample.
+struct Processed {
+    ToolRun run;
+    Audio in;
+    std::vector<int32_t> want;  // the library driven directly
+};
+
+Processed process_and_compare(const ProcessCase &pc, int frames) {
     const auto dir = scratch();
-    // 20000 frames: not a multiple of the frame length, so the last frame is partial.
-    const Audio in = make_audio(2, 20000, pc.format);
-    write_audio(dir / "in.wav", in);
-    const ToolRun r = peq(std::string("process in.wav out.wav ") + pc.args, dir);
-    ASSERT_EQ(r.status, 0) << r.err;
+    Processed p{{}, make_audio(2, frames, pc.format), {}};
+    write_audio(dir / "in.wav", p.in);
+    p.run = peq(std::string("process in.wav out.wav ") + pc.args, dir);
+    EXPECT_EQ(p.run.status, 0) << p.run.err;
+    if (p.run.status != 0) return p;
     const Audio out = read_audio(dir / "out.wav");
-    EXPECT_EQ(out.format, in.format);  // same container and sample format
-    EXPECT_EQ(out.channels, in.channels);
-    EXPECT_EQ(out.rate, in.rate);
-    EXPECT_EQ(out.frames(), in.frames());
-    expect_same_samples(out, drive_library(pc.stream, in), pc.format);
-    EXPECT_NE(r.out.find("bypass"), std::string::npos) << "summary line: " << r.out;
+    EXPECT_EQ(out.format, p.in.format);  // same container and sample format
+    EXPECT_EQ(out.channels, p.in.channels);
+    EXPECT_EQ(out.rate, p.in.rate);
+    EXPECT_EQ(out.frames(), p.in.frames());
+    p.want = drive_library(pc.stream, p.in);
+    expect_same_samples(out, p.want, pc.format);
+    return p;
+}
+
+TEST_P(ProcessTest, OutputIsTheLibrarysStream) {
+    // 20000 frames: not a multiple of the frame length, so the last frame is partial.
+    const Processed p = process_and_compare(GetParam(), 20000);
+    ASSERT_EQ(p.run.status, 0);
+    EXPECT_NE(p.run.out.find("bypass"), std::string::npos) << "summary line: " << p.run.out;
 }
 
 Stream stream(int bits, bool as_device, peq_frame_params settings, bool planar = false, int frame_len = 256) {
@@ -313,22 +329,13 @@ std::string dbfs(int64_t peak) {
 }
 
 TEST_P(LongStreamTest, OutputIsTheLibrarysStream) {
-    const auto &pc = GetParam();
-    const auto dir = scratch();
-    const Audio in = make_audio(2, 60000, pc.format);
-    write_audio(dir / "in.wav", in);
-    const ToolRun r = peq(std::string("process in.wav out.wav ") + pc.args, dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Audio out = read_audio(dir / "out.wav");
-    EXPECT_EQ(out.format, in.format);
-    EXPECT_EQ(out.frames(), in.frames());
-    const auto want = drive_library(pc.stream, in);
-    expect_same_samples(out, want, pc.format);
+    const Processed p = process_and_compare(GetParam(), 60000);
+    ASSERT_EQ(p.run.status, 0);
     // Peaks of the samples as read, and of the library's output before the
     // file's width takes its share.
-    EXPECT_NE(r.out.find("peak in " + dbfs(peak_of(in.samples)) + ", out " + dbfs(peak_of(want))),
+    EXPECT_NE(p.run.out.find("peak in " + dbfs(peak_of(p.in.samples)) + ", out " + dbfs(peak_of(p.want))),
               std::string::npos)
-        << "summary line: " << r.out;
+        << "summary line: " << p.run.out;
 }
 
 peq_frame_params mask(peq_frame_params p, int32_t channel_mask) {
