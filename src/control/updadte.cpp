@@ -140,18 +140,22 @@ void switch_on_zero_phase(peq_instance &inst) {
 // Every active band whose settings differ from those last seen is designed
 // at once. One changed band keeps the frame filtered; two or more make it a
 // bypass frame; none leaves coef_changed as the previous frame left it.
+// Most frames change nothing, so a group whose active bands all match their
+// last-seen settings (compfilpara compares the whole record) is passed over
+// with one comparison.
+static_assert(sizeof(peq_band) == 4 * sizeof(int32_t), "four fields and no padding: bytes compare as fields");
 void design_changed_bands(peq_instance &inst) {
     peq_ctrl &c = inst.ctrl;
     int32_t designed = 0;
-    for (int32_t g = 0; g < PEQ_MAX_GROUPS; ++g)
-        for (int32_t b = 0; b < PEQ_MAX_BANDS; ++b) {
-            if (!is_active(c, g, b)) {
-                // An inactive band misses a pending sweep's designs for the
-                // new rate; forgetting its last-seen settings makes this step
-                // design it when it becomes active again.
-                if (c.sweep_done == 0) inst.band_prev[g][b] = peq_band{};
-                continue;
-            }
+    for (int32_t g = 0; g < PEQ_MAX_GROUPS; ++g) {
+        const int32_t end = band_end(c, g);
+        // An inactive band misses a pending sweep's designs for the new
+        // rate; forgetting its last-seen settings makes this step design it
+        // when it becomes active again.
+        if (c.sweep_done == 0)
+            std::fill(std::begin(inst.band_prev[g]) + end, std::end(inst.band_prev[g]), peq_band{});
+        if (std::memcmp(inst.band_cur[g], inst.band_prev[g], sizeof(peq_band) * end) == 0) continue;
+        for (int32_t b = 0; b < end; ++b) {
             if (compfilpara(inst.band_cur[g][b], inst.band_prev[g][b]) == 0) {
                 ++designed;
                 generate_coef(c.sample_rate, &inst.band_cur[g][b], &inst.coef[g][b]);
@@ -159,6 +163,7 @@ void design_changed_bands(peq_instance &inst) {
             }
             inst.band_prev[g][b] = inst.band_cur[g][b];
         }
+    }
     if (designed == 1) c.coef_changed = 0;
 }
 
