@@ -154,7 +154,8 @@ void design_changed_bands(peq_instance &inst) {
         // when it becomes active again.
         if (c.sweep_done == 0)
             std::fill(std::begin(inst.band_prev[g]) + end, std::end(inst.band_prev[g]), peq_band{});
-        if (std::memcmp(inst.band_cur[g], inst.band_prev[g], sizeof(peq_band) * end) == 0) continue;
+        const std::size_t bytes = sizeof(peq_band) * static_cast<std::size_t>(end);
+        if (std::memcmp(inst.band_cur[g], inst.band_prev[g], bytes) == 0) continue;
         for (int32_t b = 0; b < end; ++b) {
             if (compfilpara(inst.band_cur[g][b], inst.band_prev[g][b]) == 0) {
                 ++designed;
