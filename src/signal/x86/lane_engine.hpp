@@ -170,15 +170,21 @@ private:
     }
 
     void tail(int32_t r, V v) {
-        if constexpr (Half) v = A::add32(v, v);
         if constexpr (K == W) {
             Row *p = frame_row(r);
             if constexpr (sizeof(Row) == 2) {
-                A::store16(p, v);
+                // A half output's 16-bit sample is its upper 17 bits.
+                if constexpr (Half) {
+                    A::template store16<15>(p, v);
+                } else {
+                    A::store16(p, v);
+                }
             } else {
+                if constexpr (Half) v = A::add32(v, v);
                 A::store(p, v);
             }
         } else {
+            if constexpr (Half) v = A::add32(v, v);
             // Lanes past the K outputs land on rows the heads have already
             // read (D - 1 >= (W - K) / K) or in the tile's spare words.
             A::store(base_ + static_cast<std::ptrdiff_t>(r) * K, A::tail_extract(v, tail_));

@@ -37,8 +37,9 @@ struct Avx2 {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         return _mm256_slli_epi32(_mm256_cvtepi16_epi32(s), 16);
     }
+    template <int Shift = 16>
     PEQ_LANE_OP void store16(int16_t *p, V x) {
-        const V s = _mm256_srai_epi32(x, 16);
+        const V s = _mm256_srai_epi32(x, Shift);
         const __m128i r =
             _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(p), r);

@@ -31,8 +31,9 @@ struct Sse41 {
     PEQ_LANE_OP V load16(const int16_t *p) {
         return _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))), 16);
     }
+    template <int Shift = 16>
     PEQ_LANE_OP void store16(int16_t *p, V x) {
-        const V s = _mm_srai_epi32(x, 16);
+        const V s = _mm_srai_epi32(x, Shift);
         _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packs_epi32(s, s));
     }
     // Signed 32 x 32 -> 64-bit products of the even lanes.

@@ -4,8 +4,8 @@
 // lanes_sse41.cpp run only when the CPU has their instruction set.
 //
 // Real-time cascade: the channels of a frame go side by side into the lanes
-// (up to 8 with AVX2, 4 with SSE4.1). Interleaved 32-bit frames with a full
-// vector of channels are filtered in place, row by row; every other frame is
+// (up to 8 with AVX2, 4 with SSE4.1). Interleaved frames with a full vector
+// of channels are filtered in place, row by row; every other frame is
 // copied block by block into a tile of rows in internal form and back. Where
 // lanes are left over (one or two channels, say), the bands of a channel
 // spread over them in a wavefront (see lane_plan.hpp), so a mono frame still
@@ -602,12 +602,13 @@ void cascade_frame(peq_instance *inst, Isa isa, Sample *frame, StateArray &state
     Tile tile;
     for (int32_t first = 0; first < c.channel_count; first += lanes) {
         const int32_t count = c.channel_count - first < lanes ? c.channel_count - first : lanes;
-        // In place only where it saves the copy: 32-bit samples, and more
-        // than half of the lanes filtering.
+        // In place where that saves more than it costs: interleaved rows with
+        // more than half of the lanes filtering (16-bit rows widen and narrow
+        // in the engine, which still beats the copies).
         int32_t used = 0;
         for (int32_t i = 0; i < count; ++i)
             if (bands_of(c, first + i) > 0) ++used;
-        const bool direct_ok = !planar && sizeof(Sample) == 4 && 2 * used > lanes;
+        const bool direct_ok = !planar && 2 * used > lanes;
         const Group g = make_group(inst, first, count, lanes, direct_ok);
         if (g.slots == 0) continue;
         Track<Sample> slots[kMaxLanes], all[kMaxLanes];
