@@ -154,6 +154,99 @@ constexpr uint32_t odd_bit(int32_t a, int32_t b) {
     return static_cast<uint32_t>(a | b) << 31;
 }
 
+// A 4 x 4 transpose of 32-bit words: a, b, c, d become the columns of the
+// rows they held.
+void transpose4(__m128i &a, __m128i &b, __m128i &c, __m128i &d) {
+    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+    const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(ab0, cd0);
+    b = _mm_unpackhi_epi64(ab0, cd0);
+    c = _mm_unpacklo_epi64(ab1, cd1);
+    d = _mm_unpackhi_epi64(ab1, cd1);
+}
+
+// Channels across lanes with every lane a section of the pass: lane i of
+// stage s is band done[0] + s of the channel in slot i.
+bool every_lane_a_section(const Group &g, const int32_t done[], int32_t lanes, int32_t depth) {
+    if (g.k != lanes || g.slots != lanes) return false;
+    for (int32_t q = 0; q < lanes; ++q)
+        if (g.channel[q] < 0 || done[q] != done[0] || done[q] + depth > g.bands[q]) return false;
+    return true;
+}
+
+__m128i unfit4(__m128i c) {
+    return _mm_xor_si128(c, _mm_slli_epi32(c, 1));
+}
+__m128i odd_bit4(__m128i a, __m128i b) {
+    return _mm_slli_epi32(_mm_or_si128(a, b), 31);
+}
+__m128i load_words(const int32_t *p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+void store_words(int32_t *p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+}
+
+// Such a pass's stages: four-lane groups of records (coefficients and
+// histories) transposed into lane words. Returns plan_pass's fit bits (bit
+// 31: some section cannot keep half outputs).
+uint32_t fill_section_rows(const Group &g, const int32_t done[], int32_t lanes,
+                           const StateArray &states, PassLanes &plan) {
+    __m128i no_half = _mm_setzero_si128();
+    for (int32_t s = 0; s < plan.stages; ++s) {
+        StageLanes &L = plan.st[s];
+        const int32_t b = done[0] + s;
+        for (int32_t i = 0; i < lanes; i += 4) {
+            const peq_coef *c[4] = {&g.coef[i][b], &g.coef[i + 1][b], &g.coef[i + 2][b],
+                                    &g.coef[i + 3][b]};
+            // Words 0..3 (neg_a1, b0, b2, scale) of the four records, one
+            // record per vector until the transpose makes them one word each;
+            // then words 4..5 (neg_a2, b1).
+            __m128i a1 = load_words(&c[0]->neg_a1), b0 = load_words(&c[1]->neg_a1);
+            __m128i b2 = load_words(&c[2]->neg_a1), sc = load_words(&c[3]->neg_a1);
+            transpose4(a1, b0, b2, sc);
+            const __m128i t01 = _mm_unpacklo_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&c[0]->neg_a2)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&c[1]->neg_a2)));
+            const __m128i t23 = _mm_unpacklo_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&c[2]->neg_a2)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&c[3]->neg_a2)));
+            const __m128i a2 = _mm_unpacklo_epi64(t01, t23), b1 = _mm_unpackhi_epi64(t01, t23);
+            // 5 for scale 32, 2 otherwise.
+            const __m128i is32 = _mm_cmpeq_epi32(sc, _mm_set1_epi32(32));
+            const __m128i shift =
+                _mm_add_epi32(_mm_set1_epi32(2), _mm_and_si128(is32, _mm_set1_epi32(3)));
+            __m128i x1 = load_words(&states[g.channel[i]][b].x1);
+            __m128i y2 = load_words(&states[g.channel[i + 1]][b].x1);
+            __m128i x2 = load_words(&states[g.channel[i + 2]][b].x1);
+            __m128i y1 = load_words(&states[g.channel[i + 3]][b].x1);
+            transpose4(x1, y2, x2, y1);
+            store_words(L.b0 + i, b0);
+            store_words(L.b1 + i, b1);
+            store_words(L.b2 + i, b2);
+            store_words(L.a1 + i, a1);
+            store_words(L.a2 + i, a2);
+            store_words(L.shift + i, shift);
+            store_words(L.pass + i, _mm_setzero_si128());
+            store_words(L.pos + i, _mm_set1_epi32(s));
+            store_words(L.x1 + i, x1);
+            store_words(L.y2 + i, y2);
+            store_words(L.x2 + i, x2);
+            store_words(L.y1 + i, y1);
+            __m128i unfit =
+                _mm_or_si128(_mm_or_si128(unfit4(a1), unfit4(a2)), odd_bit4(y1, y2));
+            // Inputs are half values past the first stage.
+            if (s > 0) {
+                const __m128i in = _mm_or_si128(_mm_or_si128(unfit4(b0), unfit4(b1)),
+                                                _mm_or_si128(unfit4(b2), odd_bit4(x1, x2)));
+                unfit = _mm_or_si128(unfit, in);
+            }
+            no_half = _mm_or_si128(no_half, unfit);
+        }
+    }
+    return _mm_movemask_ps(_mm_castsi128_ps(no_half)) != 0 ? 1u << 31 : 0u;
+}
+
 // Fills one pass of the plan. Slot q runs bands done[q] .. done[q] + taken
 // of its channel; positions past its band count only pass samples on.
 // `band_limit` caps the positions (1 for a zero-phase pass). Returns false
@@ -182,6 +275,11 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
     plan.narrow = narrow;
     plan.any_pass = false;
     uint32_t no_half = 0;  // bit 31: some section cannot keep half outputs
+    if (every_lane_a_section(g, done, lanes, depth)) {
+        no_half = fill_section_rows(g, done, lanes, states, plan);
+        plan.half = (no_half >> 31) == 0;
+        return true;
+    }
     const int32_t log2k = k == 1 ? 0 : k == 2 ? 1 : k == 4 ? 2 : 3;
     for (int32_t s = 0; s < plan.stages; ++s) {
         StageLanes &L = plan.st[s];
@@ -235,6 +333,24 @@ bool plan_pass(const Group &g, const int32_t done[], Isa isa, int32_t band_limit
 // Writes the histories of the pass's filtering lanes back and advances done[].
 void finish_pass(const Group &g, int32_t done[], int32_t lanes, const PassLanes &plan,
                  StateArray &states) {
+    if (every_lane_a_section(g, done, lanes, plan.depth)) {
+        // The transposes of fill_section_rows, back.
+        for (int32_t s = 0; s < plan.stages; ++s) {
+            const StageLanes &L = plan.st[s];
+            const int32_t b = done[0] + s;
+            for (int32_t i = 0; i < lanes; i += 4) {
+                __m128i h0 = load_words(L.x1 + i), h1 = load_words(L.y2 + i);
+                __m128i h2 = load_words(L.x2 + i), h3 = load_words(L.y1 + i);
+                transpose4(h0, h1, h2, h3);
+                store_words(&states[g.channel[i]][b].x1, h0);
+                store_words(&states[g.channel[i + 1]][b].x1, h1);
+                store_words(&states[g.channel[i + 2]][b].x1, h2);
+                store_words(&states[g.channel[i + 3]][b].x1, h3);
+            }
+        }
+        for (int32_t q = 0; q < g.slots; ++q) done[q] += plan.depth;
+        return;
+    }
     for (int32_t s = 0; s < plan.stages; ++s) {
         const StageLanes &L = plan.st[s];
         for (int32_t i = 0; i < lanes; ++i) {
@@ -320,17 +436,6 @@ void put_column4(Sample *at, __m128i x) {
     } else {
         store4(at - 3, _mm_shuffle_epi32(x, 0x1B));
     }
-}
-
-// Rows of k words from k channel columns and back, four rows at a time:
-// 4 x 4 transposes of 32-bit words.
-void transpose4(__m128i &a, __m128i &b, __m128i &c, __m128i &d) {
-    const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
-    const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
-    a = _mm_unpacklo_epi64(ab0, cd0);
-    b = _mm_unpackhi_epi64(ab0, cd0);
-    c = _mm_unpacklo_epi64(ab1, cd1);
-    d = _mm_unpackhi_epi64(ab1, cd1);
 }
 
 // How a group's slots lie in the frame for one traversal: as the frame's own
