@@ -180,11 +180,12 @@ __m128i unfit4(__m128i c) {
 __m128i odd_bit4(__m128i a, __m128i b) {
     return _mm_slli_epi32(_mm_or_si128(a, b), 31);
 }
-__m128i load_words(const int32_t *p) {
+// Four words at p.
+__m128i load_word(const int32_t *p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
-void store_words(int32_t *p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+void store_word(int32_t *p, __m128i x) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x);
 }
 
 // Such a pass's stages: four-lane groups of records (coefficients and
@@ -202,8 +203,8 @@ uint32_t fill_section_rows(const Group &g, const int32_t done[], int32_t lanes,
             // Words 0..3 (neg_a1, b0, b2, scale) of the four records, one
             // record per vector until the transpose makes them one word each;
             // then words 4..5 (neg_a2, b1).
-            __m128i a1 = load_words(&c[0]->neg_a1), b0 = load_words(&c[1]->neg_a1);
-            __m128i b2 = load_words(&c[2]->neg_a1), sc = load_words(&c[3]->neg_a1);
+            __m128i a1 = load_word(&c[0]->neg_a1), b0 = load_word(&c[1]->neg_a1);
+            __m128i b2 = load_word(&c[2]->neg_a1), sc = load_word(&c[3]->neg_a1);
             transpose4(a1, b0, b2, sc);
             const __m128i t01 = _mm_unpacklo_epi32(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&c[0]->neg_a2)),
@@ -216,23 +217,23 @@ uint32_t fill_section_rows(const Group &g, const int32_t done[], int32_t lanes,
             const __m128i is32 = _mm_cmpeq_epi32(sc, _mm_set1_epi32(32));
             const __m128i shift =
                 _mm_add_epi32(_mm_set1_epi32(2), _mm_and_si128(is32, _mm_set1_epi32(3)));
-            __m128i x1 = load_words(&states[g.channel[i]][b].x1);
-            __m128i y2 = load_words(&states[g.channel[i + 1]][b].x1);
-            __m128i x2 = load_words(&states[g.channel[i + 2]][b].x1);
-            __m128i y1 = load_words(&states[g.channel[i + 3]][b].x1);
+            __m128i x1 = load_word(&states[g.channel[i]][b].x1);
+            __m128i y2 = load_word(&states[g.channel[i + 1]][b].x1);
+            __m128i x2 = load_word(&states[g.channel[i + 2]][b].x1);
+            __m128i y1 = load_word(&states[g.channel[i + 3]][b].x1);
             transpose4(x1, y2, x2, y1);
-            store_words(L.b0 + i, b0);
-            store_words(L.b1 + i, b1);
-            store_words(L.b2 + i, b2);
-            store_words(L.a1 + i, a1);
-            store_words(L.a2 + i, a2);
-            store_words(L.shift + i, shift);
-            store_words(L.pass + i, _mm_setzero_si128());
-            store_words(L.pos + i, _mm_set1_epi32(s));
-            store_words(L.x1 + i, x1);
-            store_words(L.y2 + i, y2);
-            store_words(L.x2 + i, x2);
-            store_words(L.y1 + i, y1);
+            store_word(L.b0 + i, b0);
+            store_word(L.b1 + i, b1);
+            store_word(L.b2 + i, b2);
+            store_word(L.a1 + i, a1);
+            store_word(L.a2 + i, a2);
+            store_word(L.shift + i, shift);
+            store_word(L.pass + i, _mm_setzero_si128());
+            store_word(L.pos + i, _mm_set1_epi32(s));
+            store_word(L.x1 + i, x1);
+            store_word(L.y2 + i, y2);
+            store_word(L.x2 + i, x2);
+            store_word(L.y1 + i, y1);
             __m128i unfit =
                 _mm_or_si128(_mm_or_si128(unfit4(a1), unfit4(a2)), odd_bit4(y1, y2));
             // Inputs are half values past the first stage.
@@ -339,13 +340,13 @@ void finish_pass(const Group &g, int32_t done[], int32_t lanes, const PassLanes 
             const StageLanes &L = plan.st[s];
             const int32_t b = done[0] + s;
             for (int32_t i = 0; i < lanes; i += 4) {
-                __m128i h0 = load_words(L.x1 + i), h1 = load_words(L.y2 + i);
-                __m128i h2 = load_words(L.x2 + i), h3 = load_words(L.y1 + i);
+                __m128i h0 = load_word(L.x1 + i), h1 = load_word(L.y2 + i);
+                __m128i h2 = load_word(L.x2 + i), h3 = load_word(L.y1 + i);
                 transpose4(h0, h1, h2, h3);
-                store_words(&states[g.channel[i]][b].x1, h0);
-                store_words(&states[g.channel[i + 1]][b].x1, h1);
-                store_words(&states[g.channel[i + 2]][b].x1, h2);
-                store_words(&states[g.channel[i + 3]][b].x1, h3);
+                store_word(&states[g.channel[i]][b].x1, h0);
+                store_word(&states[g.channel[i + 1]][b].x1, h1);
+                store_word(&states[g.channel[i + 2]][b].x1, h2);
+                store_word(&states[g.channel[i + 3]][b].x1, h3);
             }
         }
         for (int32_t q = 0; q < g.slots; ++q) done[q] += plan.depth;
@@ -399,12 +400,6 @@ void store4(int16_t *p, __m128i x) {
     _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packs_epi32(s, s));
 }
 void store4(int32_t *p, __m128i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x);
-}
-__m128i load_word(const int32_t *p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-}
-void store_word(int32_t *p, __m128i x) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x);
 }
 
