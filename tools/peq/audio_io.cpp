@@ -118,20 +118,20 @@ AudioReader::~AudioReader() {
     if (file_) sf_close(file_);
 }
 
+int64_t AudioReader::read_count(int64_t got, int64_t frames) const {
+    if (got < 0 || (got < frames && sf_error(file_) != SF_ERR_NO_ERROR))
+        throw Failure(path_ + ": read error: " + sf_strerror(file_));
+    return got;
+}
+
 int64_t AudioReader::read(int32_t *interleaved, int64_t frames) {
     static_assert(sizeof(int) == sizeof(int32_t));
-    const sf_count_t n = sf_readf_int(file_, reinterpret_cast<int *>(interleaved), frames);
-    if (n < 0 || (n < frames && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw Failure(path_ + ": read error: " + sf_strerror(file_));
-    return n;
+    return read_count(sf_readf_int(file_, reinterpret_cast<int *>(interleaved), frames), frames);
 }
 
 int64_t AudioReader::read(int16_t *interleaved, int64_t frames) {
     static_assert(sizeof(short) == sizeof(int16_t));
-    const sf_count_t n = sf_readf_short(file_, reinterpret_cast<short *>(interleaved), frames);
-    if (n < 0 || (n < frames && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw Failure(path_ + ": read error: " + sf_strerror(file_));
-    return n;
+    return read_count(sf_readf_short(file_, reinterpret_cast<short *>(interleaved), frames), frames);
 }
 
 AudioWriter::AudioWriter(int fd, const std::string &shown_path, const AudioFormat &format)

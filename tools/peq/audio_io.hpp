@@ -50,6 +50,10 @@ public:
     int64_t read(int16_t *interleaved, int64_t frames);
 
 private:
+    // The count libsndfile returned, or Failure if the read stopped short on
+    // an error rather than at the end of the file.
+    int64_t read_count(int64_t got, int64_t frames) const;
+
     std::string path_;
     SNDFILE *file_ = nullptr;
     AudioFormat fmt_;
