@@ -8,8 +8,9 @@
 # measure with (sox: signals, streams, the captures of `peq verify`).
 # bench brings sox and ffmpeg, the programs `make bench` compares the tool
 # with on a whole file.
-# hosts brings GStreamer and LV2 for the host adapters, with the programs
-# their tests run (gst-launch-1.0, wavparse and wavenc, lv2apply, lv2info).
+# hosts brings GStreamer, LV2 and alsa-lib for the host adapters, with the
+# programs their tests run (gst-launch-1.0, wavparse and wavenc, lv2apply,
+# lv2info, aplay).
 # cross brings the ARMv6 soft-float cross compiler with qemu-user, and the
 # 32-bit x86 compiler. It installs g++-12-multilib, never g++-multilib, which
 # would remove the ARM cross compilers.
@@ -30,7 +31,7 @@ declare -A groups=(
   [bench]="sox ffmpeg"
   [fresh]="debootstrap"
   [coverage]="jq"
-  [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils"
+  [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils"
 )
 
 wanted=()

@@ -60,7 +60,7 @@
 #include <gst/gst.h>
 
 #include "peq/peq.h"
-#include "peq_gst_config.h"
+#include "peq_host_settings.h"
 #include "peq_host.h"
 
 GST_DEBUG_CATEGORY_STATIC(peq_debug);
@@ -575,7 +575,7 @@ static void set_config(GstPeq *self, const gchar *path) {
     peq_frame_params c;
     char *error = NULL, *warnings = NULL;
     const gboolean given = path && *path;
-    if (given) error = peq_gst_config_read(path, &c, &warnings);
+    if (given) error = peq_host_settings_read(path, &c, &warnings);
     if (warnings) GST_WARNING_OBJECT(self, "%s", warnings);
 
     GST_OBJECT_LOCK(self);

@@ -6,7 +6,13 @@
 //
 //   wav_tool gen OUT --rate R --channels C --bits 16|32 --frames N [--seed S]
 //                [--resolution B]        only the top B bits of each sample
-//   wav_tool pad IN OUT --frames N           append N frames of silence
+//   wav_tool pad IN OUT --frames N [--front F]
+//                                            append N frames of silence (and
+//                                            put F frames of it in front)
+//   wav_tool wrap RAW OUT --rate R --channels C --bits 16|32
+//                                            headerless little-endian samples
+//                                            (a capture of ALSA's file plug-in)
+//                                            as a WAV file
 //   wav_tool compare ACTUAL EXPECTED [--length L] [--advance N --advance-mask M]
 //                    [--delay D] [--tolerance T] [--expect-different]
 //
@@ -188,9 +194,33 @@ int gen(const Args &a) {
 }
 
 int pad(const Args &a) {
-    if (a.pos.size() != 2) die("pad IN OUT --frames N");
+    if (a.pos.size() != 2) die("pad IN OUT --frames N [--front F]");
     Wav w = read_wav(a.pos[0]);
     w.samples.resize(w.samples.size() + static_cast<size_t>(a.num("frames", 0)) * static_cast<size_t>(w.channels), 0);
+    w.samples.insert(w.samples.begin(), static_cast<size_t>(a.num("front", 0)) * static_cast<size_t>(w.channels), 0);
+    write_wav(a.pos[1], w);
+    return 0;
+}
+
+int wrap(const Args &a) {
+    if (a.pos.size() != 2) die("wrap RAW OUT --rate R --channels C --bits B");
+    Wav w;
+    w.rate = static_cast<int>(a.num("rate", 48000));
+    w.channels = static_cast<int>(a.num("channels", 2));
+    w.bits = static_cast<int>(a.num("bits", 16));
+    if (w.bits != 16 && w.bits != 32) die("--bits 16 or 32");
+    if (w.channels < 1) die("--channels 1 or more");
+    std::ifstream in(a.pos[0], std::ios::binary);
+    if (!in) die(a.pos[0] + ": cannot open");
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t frame_bytes = static_cast<size_t>(w.bits / 8 * w.channels);
+    if (d.size() % frame_bytes)
+        die(a.pos[0] + ": " + std::to_string(d.size()) + " bytes are not whole frames of " +
+            std::to_string(frame_bytes));
+    w.samples.resize(d.size() / static_cast<size_t>(w.bits / 8));
+    for (size_t i = 0; i < w.samples.size(); ++i)
+        w.samples[i] = w.bits == 16 ? static_cast<int32_t>(static_cast<uint32_t>(le16(d.data() + 2 * i)) << 16)
+                                    : static_cast<int32_t>(le32(d.data() + 4 * i));
     write_wav(a.pos[1], w);
     return 0;
 }
@@ -245,11 +275,12 @@ int compare(const Args &a) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) die("gen | pad | compare");
+    if (argc < 2) die("gen | pad | wrap | compare");
     const std::string cmd = argv[1];
     const Args a(argc, argv);
     if (cmd == "gen") return gen(a);
     if (cmd == "pad") return pad(a);
+    if (cmd == "wrap") return wrap(a);
     if (cmd == "compare") return compare(a);
     die("unknown command " + cmd);
 }

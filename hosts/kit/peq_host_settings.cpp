@@ -1,13 +1,14 @@
-// The element reads its `config` file with the tool's settings library, so
-// that both accept exactly the same schema and turn it into the same record.
-#include "peq_gst_config.h"
+// The hosts read their settings files with the tool's settings library, so
+// that they and the tool accept exactly the same schema and turn it into the
+// same record.
+#include "peq_host_settings.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#ifdef PEQ_GST_HAVE_SETTINGS
+#ifdef PEQ_HOST_HAVE_SETTINGS
 #include "peq_settings/settings.hpp"
 #endif
 
@@ -21,17 +22,17 @@ char *dup(const std::string &s) {
 
 }  // namespace
 
-extern "C" int peq_gst_config_supported(void) {
-#ifdef PEQ_GST_HAVE_SETTINGS
+extern "C" int peq_host_settings_supported(void) {
+#ifdef PEQ_HOST_HAVE_SETTINGS
     return 1;
 #else
     return 0;
 #endif
 }
 
-extern "C" char *peq_gst_config_read(const char *path, peq_frame_params *out, char **warnings) {
+extern "C" char *peq_host_settings_read(const char *path, peq_frame_params *out, char **warnings) {
     *warnings = nullptr;
-#ifdef PEQ_GST_HAVE_SETTINGS
+#ifdef PEQ_HOST_HAVE_SETTINGS
     // Nothing may leave this function as an exception: the caller is C.
     try {
         const auto r = peq_settings::read_settings_file(path, peq_settings::FileKind::config);
