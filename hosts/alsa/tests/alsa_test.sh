@@ -17,6 +17,10 @@
 #       as many frames of silence as priming runs, without them. Priming
 #       ends with the first filtered frame: one frame after the bypass
 #       frames the tool counts.
+#   alsa_test.sh NAME rates
+#       one aplay playing a 44.1 kHz file, then a 48 kHz one, through the same
+#       PCM: each file is set up and prepared anew, so the capture is the tool
+#       run over each file at its own rate, one after the other.
 #   alsa_test.sh NAME chain
 #       one aplay through two peq PCMs in series (two instances in one
 #       process) gives the tool run twice.
@@ -110,6 +114,25 @@ device)
   "$WAV_TOOL" compare out.wav ref.wav --length "$captured" --advance "$lead"
   "$WAV_TOOL" pad in.wav tail.wav --frames $((captured - frames))
   "$WAV_TOOL" compare out.wav tail.wav --expect-different >/dev/null
+  ;;
+rates)
+  "$WAV_TOOL" gen a.wav --rate 44100 --channels 2 --bits 16 --frames 20011 --seed 3
+  "$WAV_TOOL" gen b.wav --rate 48000 --channels 2 --bits 16 --frames 15000 --seed 7
+  conf "eq|tap|scene 9 frame 160"
+  host "$APLAY" -q -D eq --period-size=400 --buffer-size=1600 a.wav b.wav
+  # Each file is played in whole periods.
+  "$WAV_TOOL" pad a.wav padded_a.wav --frames $((20400 - 20011))
+  "$WAV_TOOL" pad b.wav padded_b.wav --frames $((15200 - 15000))
+  "$PEQ_TOOL" process -q --frame 160 --bits 16 --scene 9 padded_a.wav ref_a.wav
+  "$PEQ_TOOL" process -q --frame 160 --bits 16 --scene 9 padded_b.wav ref_b.wav
+  captured=$(frames_of tap.raw 2 16)
+  [[ $captured == 35600 ]] || { echo "captured $captured frames, expected 20400 + 15200"; exit 1; }
+  head -c $((20400 * 4)) tap.raw >a.raw
+  tail -c +$((20400 * 4 + 1)) tap.raw >b.raw
+  "$WAV_TOOL" wrap a.raw out_a.wav --rate 44100 --channels 2 --bits 16
+  "$WAV_TOOL" wrap b.raw out_b.wav --rate 48000 --channels 2 --bits 16
+  "$WAV_TOOL" compare out_a.wav ref_a.wav
+  "$WAV_TOOL" compare out_b.wav ref_b.wav
   ;;
 chain)
   "$WAV_TOOL" gen in.wav --rate 44100 --channels 2 --bits 16 --frames 20011
