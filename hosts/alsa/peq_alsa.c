@@ -94,8 +94,10 @@ static int check_rate(const Peq *self) {
         for (int b = 0; b < s->band_count[g] && b < PEQ_MAX_BANDS; ++b)
             if ((int64_t)s->bands[g][b].fc * 2 >= (int64_t)self->ext.rate * 10) {
                 SNDERR("PCM %s: a band of the config file lies at %.1f Hz, not below half the sampling rate of "
-                       "%u Hz; play at a higher rate (put a plug PCM in front) or move the band",
-                       snd_pcm_name(self->ext.pcm), s->bands[g][b].fc / 10.0, self->ext.rate);
+                       "%u Hz; move the band below %.1f Hz, or resample to a higher rate in front of the PCM "
+                       "(a plug PCM whose slave has a rate)",
+                       snd_pcm_name(self->ext.pcm), s->bands[g][b].fc / 10.0, self->ext.rate,
+                       self->ext.rate / 2.0);
                 return -EINVAL;
             }
     return 0;

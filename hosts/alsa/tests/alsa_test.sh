@@ -28,9 +28,9 @@
 #       two aplay processes playing at once through two peq PCMs, fed through
 #       FIFOs so that both streams are open together, each give their own
 #       tool run.
-#   alsa_test.sh NAME refuse "KEYS" MESSAGE
-#       aplay through a peq PCM with KEYS fails, and its error output holds
-#       MESSAGE (the plug-in's).
+#   alsa_test.sh NAME refuse "KEYS" MESSAGE [RATE]
+#       aplay through a peq PCM with KEYS (of a file at RATE, 48000 by
+#       default) fails, and its error output holds MESSAGE (the plug-in's).
 #
 # Environment: APLAY, PLUGIN (the built libasound_module_pcm_peq.so),
 # WAV_TOOL, PEQ_TOOL, WORK, and in sanitizer builds HOST_PRELOAD,
@@ -176,8 +176,8 @@ concurrent)
   "$WAV_TOOL" compare out_b.wav ref_b.wav
   ;;
 refuse)
-  keys=$1 message=$2
-  "$WAV_TOOL" gen in.wav --rate 48000 --channels 2 --bits 16 --frames 4800
+  keys=$1 message=$2 rate=${3:-48000}
+  "$WAV_TOOL" gen in.wav --rate "$rate" --channels 2 --bits 16 --frames 4800
   conf "eq|tap|$keys"
   if host "$APLAY" -q -D eq in.wav 2>aplay.err; then
     echo "aplay played through: $keys"
