@@ -16,7 +16,9 @@
 
 /* What the keys accept, as the messages say it. */
 #define KEYS "slave, scene, config, master_gain, max_updates, frame, channels, zero_phase"
-#define CHANNELS_ACCEPTED "channel numbers from 1 to 8, e.g. \"1,2\", \"1-4\" or \"all\""
+#define TEXT_OF(x) #x
+#define TEXT(x) TEXT_OF(x)
+#define CHANNELS_ACCEPTED "channel numbers from 1 to " TEXT(PEQ_MAX_CHANNELS) ", e.g. \"1,2\", \"1-4\" or \"all\""
 
 static const char *type_name(snd_config_t *n) {
     switch (snd_config_get_type(n)) {
@@ -65,8 +67,8 @@ static int master_gain_key(const char *pcm, snd_config_t *n, int32_t *tenths) {
         return -EINVAL;
     }
     if (!(db >= lo && db <= hi)) {
-        SNDERR("PCM %s: master_gain %g is out of range: accepted %.1f to %+.1f dB (the library applies it 6 dB "
-               "lower)", pcm, db, lo, hi);
+        SNDERR("PCM %s: master_gain %g is out of range: accepted %.1f to %+.1f dB (the library applies it %g dB "
+               "lower)", pcm, db, lo, hi, PEQ_MASTER_GAIN_HEADROOM / 10.0);
         return -EINVAL;
     }
     *tenths = (int32_t)lround(db * 10.0);
