@@ -1,6 +1,6 @@
 /*
  * peq as an ALSA filter plug-in (extplug): `type peq` PCMs in the ALSA
- * configuration equalize what is played through them (or captured).
+ * configuration equalize what is played through them.
  *
  * The plug-in drives one library instance per open PCM through the entry
  * points and does no signal processing of its own: it copies each transfer
