@@ -4,8 +4,9 @@
 # each peq PCM in front of alsa-lib's file plug-in over the null PCM, so the
 # equalized stream lands in a raw file, headless.
 #
-#   alsa_test.sh NAME tool BITS CHANNELS RATE FRAMES FRAME PERIOD BUFFER "KEYS" "TOOL ARGS"
-#       aplay --period-size PERIOD --buffer-size BUFFER through a peq PCM with
+#   alsa_test.sh NAME tool BITS CHANNELS RATE FRAMES FRAME PERIOD BUFFER "KEYS" "TOOL ARGS" [APLAY FLAG]
+#       aplay --period-size PERIOD --buffer-size BUFFER [APLAY FLAG: -M for
+#       mmap access] through a peq PCM with
 #       `frame FRAME KEYS` gives, sample for sample, what
 #       `peq process --frame FRAME --bits BITS TOOL ARGS` writes (primed, the
 #       library's samples unchanged). aplay fills its last period with
@@ -76,15 +77,16 @@ frames_of() { echo $(($(stat -c %s "$1") / ($2 * $3 / 8))); }
 
 case $mode in
 tool)
-  bits=$1 channels=$2 rate=$3 frames=$4 frame=$5 period=$6 buffer=$7 keys=$8 tool_args=$9
+  bits=$1 channels=$2 rate=$3 frames=$4 frame=$5 period=$6 buffer=$7 keys=$8 tool_args=$9 flags=(${10:-})
   "$WAV_TOOL" gen in.wav --rate "$rate" --channels "$channels" --bits "$bits" --frames "$frames"
   conf "eq|tap|frame $frame $keys"
   # -v dumps the PCM's setup (on stderr).
-  host "$APLAY" -v -D eq --period-size="$period" --buffer-size="$buffer" in.wav >aplay.log 2>&1 ||
+  host "$APLAY" -v "${flags[@]}" -D eq --period-size="$period" --buffer-size="$buffer" in.wav >aplay.log 2>&1 ||
     { cat aplay.log; exit 1; }
   # The periods asked for are the ones played, through the plug-in.
   grep -Eq "period_size +: $period\$" aplay.log || { cat aplay.log; echo "aplay did not get periods of $period"; exit 1; }
   grep -q '^peq equalizer: ' aplay.log
+  if [[ ${flags[*]} == -M ]]; then grep -Eq 'access +: MMAP_INTERLEAVED' aplay.log; fi
   captured=$(frames_of tap.raw "$channels" "$bits")
   want=$(((frames + period - 1) / period * period))
   [[ $captured == "$want" ]] || { echo "captured $captured frames, expected $want (whole periods)"; exit 1; }
