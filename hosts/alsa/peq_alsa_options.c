@@ -10,15 +10,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "peq_host.h"
 #include "peq_host_settings.h"
 
 #define ALL_CHANNELS ((1u << PEQ_MAX_CHANNELS) - 1u)
 
 /* What the keys accept, as the messages say it. */
 #define KEYS "slave, scene, config, master_gain, max_updates, frame, channels, zero_phase"
-#define TEXT_OF(x) #x
-#define TEXT(x) TEXT_OF(x)
-#define CHANNELS_ACCEPTED "channel numbers from 1 to " TEXT(PEQ_MAX_CHANNELS) ", e.g. \"1,2\", \"1-4\" or \"all\""
+#define CHANNELS_ACCEPTED PEQ_HOST_CHANNEL_LIST_FORMS
 
 static const char *type_name(snd_config_t *n) {
     switch (snd_config_get_type(n)) {
@@ -94,30 +93,10 @@ static int channels_key(const char *pcm, snd_config_t *n, int32_t *mask) {
         SNDERR("PCM %s: channels takes a string of %s, not %s", pcm, CHANNELS_ACCEPTED, type_name(n));
         return -EINVAL;
     }
-    if (strcmp(text, "all") == 0) {
-        *mask = (int32_t)ALL_CHANNELS;
+    uint32_t m;
+    if (peq_host_channel_mask(text, &m) == 0) {
+        *mask = (int32_t)m;
         return 0;
-    }
-    uint32_t m = 0;
-    const char *p = text;
-    for (;;) {
-        char *end;
-        const long a = strtol(p, &end, 10);
-        long b = a;
-        if (end == p) break;
-        if (*end == '-') {
-            p = end + 1;
-            b = strtol(p, &end, 10);
-            if (end == p) break;
-        }
-        if (a < 1 || b > PEQ_MAX_CHANNELS || a > b) break;
-        for (long c = a; c <= b; ++c) m |= 1u << (c - 1);
-        if (*end == '\0') {
-            *mask = (int32_t)m;
-            return 0;
-        }
-        if (*end != ',') break;
-        p = end + 1;
     }
     SNDERR("PCM %s: channels \"%s\" is not a channel list: give %s", pcm, text, CHANNELS_ACCEPTED);
     return -EINVAL;

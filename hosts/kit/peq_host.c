@@ -1,6 +1,6 @@
 /*
  * peq host kit: bypass frames, priming, zero-phase alignment, zero-phase
- * custom gains (peq_host.h).
+ * custom gains, channel lists (peq_host.h).
  */
 #include "peq_host.h"
 
@@ -101,4 +101,39 @@ int32_t peq_host_zero_phase_gain(int32_t record_gain) {
     /* Half of it, exact in 64 bits, the halves away from zero. */
     const int64_t g = record_gain;
     return (int32_t)((g + (g >= 0 ? 1 : -1)) / 2);
+}
+
+/* One channel number, 1 to PEQ_MAX_CHANNELS, digits only; *end after it. */
+static int channel_number(const char *p, const char **end) {
+    int n = 0;
+    if (*p < '0' || *p > '9') return -1;
+    while (*p >= '0' && *p <= '9') {
+        n = n * 10 + (*p++ - '0');
+        if (n > PEQ_MAX_CHANNELS) return -1;
+    }
+    *end = p;
+    return n >= 1 ? n : -1;
+}
+
+int peq_host_channel_mask(const char *text, uint32_t *mask) {
+    uint32_t m = 0;
+    const char *p = text;
+    if (strcmp(text, "all") == 0) {
+        *mask = (1u << PEQ_MAX_CHANNELS) - 1u;
+        return 0;
+    }
+    for (;;) {
+        int a, b, c;
+        a = b = channel_number(p, &p);
+        if (a < 0) return -1;
+        if (*p == '-') {
+            b = channel_number(p + 1, &p);
+            if (b < a) return -1;
+        }
+        for (c = a; c <= b; ++c) m |= 1u << (c - 1);
+        if (*p == '\0') break;
+        if (*p++ != ',') return -1;
+    }
+    *mask = m;
+    return 0;
 }

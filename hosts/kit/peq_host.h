@@ -101,6 +101,17 @@ void peq_host_align_clear(peq_host_aligner *aligner);
  * rounded away from zero. */
 int32_t peq_host_zero_phase_gain(int32_t record_gain);
 
+/* A list of channels as users write it: "all", one channel number, or
+ * numbers and ranges counted from 1 and joined by commas ("1,2", "1-4,6").
+ * Sets *mask (bit c for channel c + 1) and returns 0, or returns -1 and
+ * leaves *mask as it was when `text` is not such a list. The forms, as
+ * messages say them: */
+#define PEQ_HOST_TEXT_OF(x) #x
+#define PEQ_HOST_TEXT(x) PEQ_HOST_TEXT_OF(x)
+#define PEQ_HOST_CHANNEL_LIST_FORMS \
+    "channel numbers from 1 to " PEQ_HOST_TEXT(PEQ_MAX_CHANNELS) ", e.g. 1,2 or 1-4 or all"
+int peq_host_channel_mask(const char *text, uint32_t *mask);
+
 #ifdef __cplusplus
 }
 #endif

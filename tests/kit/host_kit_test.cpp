@@ -1,7 +1,7 @@
 // The host kit (hosts/kit/peq_host.h): the zero-phase alignment on frames
 // whose every sample says where it came from, priming against the sweep's
-// documented frame counts, the bypass test, and zero-phase custom gains
-// worked out by hand.
+// documented frame counts, the bypass test, and zero-phase custom gains and
+// channel lists worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -182,3 +182,24 @@ TEST(HostKitZeroPhaseGain, HalfToTheTenthHalvesAwayFromZero) {
 }
 
 }  // namespace
+
+// Channel lists as users type them, the masks worked out by hand.
+TEST(HostKitChannelList, FormsAndRefusals) {
+    const struct {
+        const char *text;
+        int ok;
+        uint32_t mask;
+    } cases[] = {
+        {"all", 0, 0xFFu},  {"1", 0, 0x01u},    {"8", 0, 0x80u},       {"1,2", 0, 0x03u},
+        {"1-4", 0, 0x0Fu},  {"2-4,7", 0, 0x4Eu}, {"3,3", 0, 0x04u},    {"8-8", 0, 0x80u},
+        {"", -1, 0},        {"0", -1, 0},        {"9", -1, 0},         {"1,9", -1, 0},
+        {"4-2", -1, 0},     {"1,", -1, 0},       {",1", -1, 0},        {"1-", -1, 0},
+        {"-1", -1, 0},      {"1 ,2", -1, 0},     {"+1", -1, 0},        {"01000000000", -1, 0},
+        {"ALL", -1, 0},     {"1-2-3", -1, 0},
+    };
+    for (const auto &c : cases) {
+        uint32_t mask = 0x5A5Au;
+        EXPECT_EQ(peq_host_channel_mask(c.text, &mask), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(mask, c.ok == 0 ? c.mask : 0x5A5Au) << '"' << c.text << '"';
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "errors.hpp"
 #include "numeric_options.hpp"
+#include "peq_host.h"
 
 namespace peq_tool {
 
@@ -36,31 +37,12 @@ void SettingsOptions::add_to(CLI::App &app, bool stream_options) {
 }
 
 std::vector<int> parse_channel_list(const std::string &text) {
+    uint32_t mask = 0;
+    if (peq_host_channel_mask(text.c_str(), &mask) != 0)
+        throw UsageError("--channels '" + text + "': give " PEQ_HOST_CHANNEL_LIST_FORMS);
     std::vector<int> out;
-    if (text == "all") {
-        for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) out.push_back(c);
-        return out;
-    }
-    size_t pos = 0;
-    auto bad = [&] {
-        throw UsageError("--channels '" + text + "': give channel numbers from 1 to 8, e.g. 1,2 or 1-4 or all");
-    };
-    while (pos <= text.size()) {
-        size_t comma = text.find(',', pos);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string item = text.substr(pos, comma - pos);
-        int a = 0, b = 0;
-        char extra;
-        if (std::sscanf(item.c_str(), "%d-%d%c", &a, &b, &extra) == 2) {
-        } else if (std::sscanf(item.c_str(), "%d%c", &a, &extra) == 1) {
-            b = a;
-        } else {
-            bad();
-        }
-        if (a < 1 || b > PEQ_MAX_CHANNELS || a > b) bad();
-        for (int c = a; c <= b; ++c) out.push_back(c - 1);
-        pos = comma + 1;
-    }
+    for (int c = 0; c < PEQ_MAX_CHANNELS; ++c)
+        if ((mask >> c) & 1u) out.push_back(c);
     return out;
 }
 

@@ -80,17 +80,19 @@ namespace {
 constexpr unsigned kRate = 48000, kChannels = 2;
 constexpr snd_pcm_uframes_t kPeriod = 300, kBuffer = 1200;
 
-// The configuration, once per process: ctest runs every test in its own.
+// The configuration, once per process: ctest runs every test in its own,
+// and runs them at once, so each process has files of its own.
 std::string configure() {
     const std::string dir = PEQ_ALSA_TEST_WORK;
-    const std::string conf = dir + "/asound.conf";
+    const std::string own = dir + "/transfer-" + std::to_string(getpid());
+    const std::string conf = own + ".conf";
     std::ofstream out(conf);
     out << "pcm_type.peq { lib \"" PEQ_ALSA_PLUGIN "\" }\n"
-        << "pcm.tap { type file slave.pcm \"null\" file \"" << dir << "/tap.raw\" format \"raw\" }\n"
+        << "pcm.tap { type file slave.pcm \"null\" file \"" << own << ".raw\" format \"raw\" }\n"
         << "pcm.eq { type peq slave.pcm \"tap\" scene 5 frame 128 }\n";
     out.close();
     setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + conf).c_str(), 1);
-    return dir;
+    return own;
 }
 
 struct Pcm {
@@ -143,7 +145,7 @@ void play(snd_pcm_t *pcm, snd_pcm_access_t access, const std::vector<int16_t> &d
 class Transfer : public ::testing::TestWithParam<snd_pcm_access_t> {};
 
 TEST_P(Transfer, PlaysWithoutAllocatingOrOpeningFiles) {
-    configure();
+    const std::string own = configure();
     Pcm p("eq", GetParam());
     ASSERT_NE(p.pcm, nullptr) << "the peq PCM did not open and set up";
     const auto data = tone(kPeriod);
@@ -159,6 +161,8 @@ TEST_P(Transfer, PlaysWithoutAllocatingOrOpeningFiles) {
     EXPECT_EQ(opens, 0);
 #endif
     ASSERT_EQ(snd_pcm_drain(p.pcm), 0);
+    std::remove((own + ".conf").c_str());
+    std::remove((own + ".raw").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, Transfer,
