@@ -52,11 +52,16 @@ void scatter(int16_t *pair, const int16_t *a, const int16_t *b, int32_t channels
     }
 }
 
-// Every band of channel ch's group over count samples from x.
+// Every band of channel ch's group over count samples from x, strided in
+// the frame or over a tile.
 void bands(peq_instance *inst, int32_t ch, int16_t *x, int32_t stride, int32_t count) {
     const int32_t g = group_of(inst->ctrl, ch);
     for (int32_t b = 0; b < inst->ctrl.band_count[g]; ++b)
         biquad_block16_armv6(x, x, &inst->coef[g][b], &inst->state16[ch][b], stride, count);
+}
+void tile_bands(peq_instance *inst, int32_t ch, int16_t *tile, int32_t count) {
+    const int32_t g = group_of(inst->ctrl, ch);
+    biquad_bands16_armv6(tile, inst->coef[g], inst->state16[ch], inst->ctrl.band_count[g], count);
 }
 
 }  // namespace
@@ -84,8 +89,8 @@ void cascade_tiled_armv6(peq_instance *inst) {
             const int32_t rows = std::min(kTileRows, n - row);
             int16_t *at = pair + static_cast<std::ptrdiff_t>(row) * channels;
             gather(at, tile_a, tile_b, channels, rows);
-            bands(inst, ch, tile_a, 1, rows);
-            bands(inst, ch + 1, tile_b, 1, rows);
+            tile_bands(inst, ch, tile_a, rows);
+            tile_bands(inst, ch + 1, tile_b, rows);
             scatter(at, tile_a, tile_b, channels, rows);
         }
     }
