@@ -147,19 +147,23 @@ done
 # frames; the difference of two runs is what the extra frames cost.
 few=20
 many=220
-# scene_count BITS LAYOUT FRAMES [ISA]: "TOTAL GAIN", every instruction and
-# those of the gain stage's functions.
+# scene_count BITS LAYOUT FRAMES ISA: every instruction of the run in
+# scene_total, those of the gain stage's functions in scene_gain. Not in a
+# subshell, so that a failing driver stops the script.
 scene_count() {
-  PEQ_ISA=${4:-armv6} qemu-arm -cpu arm1136 -plugin "$plugin" -d plugin -D "$log" "$design_driver" scene "$1" "$2" "$3"
-  awk '$1 == "icount" { n += $2 }
+  PEQ_ISA=$4 qemu-arm -cpu arm1136 -plugin "$plugin" -d plugin -D "$log" "$design_driver" scene "$1" "$2" "$3"
+  read -r scene_total scene_gain < <(awk '$1 == "icount" { n += $2 }
        $1 == "icount" && $3 ~ /gain(16|32)_armv6|gain_stage_armv6|volume_scale/ { g += $2 }
-       END { print n + 0, g + 0 }' "$log"
+       END { print n + 0, g + 0 }' "$log")
 }
-# per_frame BITS LAYOUT [ISA]: "TOTAL GAIN" per frame after the sweep.
+# per_frame BITS LAYOUT ISA: frame_total and frame_gain per frame after the
+# sweep.
 per_frame() {
-  read -r t1 g1 < <(scene_count "$1" "$2" "$few" "${3:-}")
-  read -r t2 g2 < <(scene_count "$1" "$2" "$many" "${3:-}")
-  awk -v a="$t1" -v b="$t2" -v c="$g1" -v d="$g2" -v n=$((many - few)) 'BEGIN { printf "%.0f %.0f\n", (b - a) / n, (d - c) / n }'
+  scene_count "$1" "$2" "$few" "$3"
+  local t1=$scene_total g1=$scene_gain
+  scene_count "$1" "$2" "$many" "$3"
+  read -r frame_total frame_gain < <(awk -v a="$t1" -v b="$scene_total" -v c="$g1" -v d="$scene_gain" \
+    -v n=$((many - few)) 'BEGIN { printf "%.0f %.0f\n", (b - a) / n, (d - c) / n }')
 }
 section_samples=$((8 * 10 * 256))
 echo
@@ -171,13 +175,14 @@ whole_goals=()
 gain_armv6=()
 for case in "16 interleaved 10.3" "16 planar 10.1" "32 interleaved 10.0" "32 planar 9.6"; do
   read -r bits layout goal <<<"$case"
-  read -r total gain < <(per_frame "$bits" "$layout")
+  per_frame "$bits" "$layout" armv6
+  total=$frame_total
   per=$(awk -v t="$total" -v n="$section_samples" 'BEGIN { printf "%.2f", t / n }')
   printf '%-7s %-12s %13d %16s %6s\n' "$bits" "$layout" "$total" "$per" "$goal"
   whole_rows+=("{\"width\": $bits, \"layout\": \"$layout\", \"per_frame\": $total, \"per_section_sample\": $per, \"goal\": $goal}")
   state=$(awk -v a="$per" -v g="$goal" 'BEGIN { print (a <= g ? "met" : "MISSED") }')
   whole_goals+=("${bits}-bit $layout: $state ($per, goal $goal)")
-  if [[ $layout == interleaved ]]; then gain_armv6[bits]=$gain; fi
+  if [[ $layout == interleaved ]]; then gain_armv6[bits]=$frame_gain; fi
 done
 
 gain_goal=2.5
@@ -188,7 +193,8 @@ printf '%-7s %8s %12s\n' width ARMv6 "C reference"
 gain_rows=()
 gain_goals=()
 for bits in 16 32; do
-  read -r _ ref < <(per_frame "$bits" interleaved reference)
+  per_frame "$bits" interleaved reference
+  ref=$frame_gain
   read -r asm per_ref < <(awk -v a="${gain_armv6[bits]}" -v r="$ref" -v n="$samples" \
     'BEGIN { printf "%.2f %.2f\n", a / n, r / n }')
   printf '%-7s %8s %12s\n' "$bits" "$asm" "$per_ref"
