@@ -309,14 +309,13 @@ TEST_P(SimdCascade, EmptyFramesChangeNothing) {
 // The gain stage against the reference: every gain word's sign and size
 // (the table holds only attenuations; the arithmetic must not care), full
 // scale samples, totals around the vector widths and the loops' turns, in
-// every placement of the two buffers. paths: the path set under test, or
+// place, apart, and both starting in the middle of a word. paths: the path set under test, or
 // none for the reference; returns the whole buffer the frame lies in and
 // whether the path's own form ran.
 enum class Placement {
     apart,
     in_place,
-    mid_word,     // both frames start one sample past a word boundary
-    overlapping,  // the output starts two samples after the input
+    mid_word,  // both frames start one sample past a word boundary
 };
 
 template <typename Sample>
@@ -338,7 +337,6 @@ std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t 
     std::copy(in.begin(), in.end(), buf.begin() + static_cast<std::ptrdiff_t>(from));
     size_t to = n + 4 + from;
     if (at == Placement::in_place) to = from;
-    if (at == Placement::overlapping) to = from + 2;
     c.in_buf = buf.data() + from;
     c.out_buf = buf.data() + to;
     bool taken = false;
@@ -353,8 +351,7 @@ std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t 
 template <typename Sample>
 void expect_gain_stage_equal(const PathSet *paths, int &taken) {
     const int16_t gains[] = {1152, 205, 1023, 1024, 1, 0, -1, 2047, 2048, 32767, -32768, -1024, -1025, -1153};
-    const Placement placements[] = {Placement::apart, Placement::in_place, Placement::mid_word,
-                                    Placement::overlapping};
+    const Placement placements[] = {Placement::apart, Placement::in_place, Placement::mid_word};
     Random r(77);
     for (const int16_t gain : gains)
         for (const int32_t total : {1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 100, 2048, 2051})

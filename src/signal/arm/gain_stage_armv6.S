@@ -21,8 +21,7 @@
 // the result never exceeds the input in magnitude).
 //
 // Each turn reads its eight words before it writes any, so in-place frames
-// (in == out) give the reference's result; the caller declines other
-// overlaps.
+// (in == out) give the reference's result.
 //
 // Arguments: r0 the input pointer, r1 the output pointer (both word
 // aligned), r2 the number of turns (at least 1), r3 G.

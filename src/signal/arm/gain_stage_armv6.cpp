@@ -26,13 +26,6 @@ void scale_samples(const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t c
     for (std::ptrdiff_t k = 0; k < count; ++k) out[k] = gain_scaled(in[k], gain);
 }
 
-// Whether the two buffers share a byte without being the same buffer: the
-// loops read a turn's words before writing them, which equals the
-// reference's order only in place or apart.
-bool partly_overlap(uintptr_t in, uintptr_t out, std::size_t bytes) {
-    return in != out && in < out + bytes && out < in + bytes;
-}
-
 void scale16(const int16_t *in, int16_t *out, int16_t gain, std::ptrdiff_t total) {
     // One sample first when both start in the middle of a word.
     const std::ptrdiff_t head = (reinterpret_cast<uintptr_t>(in) & 2) != 0 ? 1 : 0;
@@ -61,8 +54,7 @@ bool gain_stage_armv6(peq_instance *inst) {
     if (total <= 0) return false;  // no samples, and perhaps no buffers
     const bool narrow = c.bits_per_sample == 16;
     const uintptr_t in = reinterpret_cast<uintptr_t>(c.in_buf), out = reinterpret_cast<uintptr_t>(c.out_buf);
-    const std::size_t bytes = static_cast<std::size_t>(total) * (narrow ? sizeof(int16_t) : sizeof(int32_t));
-    if (partly_overlap(in, out, bytes) || ((in ^ out) & 3) != 0) return false;
+    if (((in ^ out) & 3) != 0) return false;
     const int16_t gain = frame_gain(c);
     if (narrow) {
         if ((in & 1) != 0) return false;

@@ -9,9 +9,8 @@
 namespace peq::signal {
 
 // Declines (changing nothing) an empty frame, a frame whose input and
-// output overlap without being the same buffer or sit at different
-// positions in a word, and a 32-bit frame whose gain word is outside
-// -1024 .. 2047.
+// output sit at different positions in a word, and a 32-bit frame whose
+// gain word is outside -1024 .. 2047. in_buf may equal out_buf.
 bool gain_stage_armv6(peq_instance *inst);
 
 }  // namespace peq::signal
