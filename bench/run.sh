@@ -10,8 +10,10 @@
 #    ffmpeg's equalizer chain and sox, when BUILD_DIR/tools/peq/peq exists
 #    -> whole_file.json
 # 3. scripts/bench-arm.sh: executed instructions under qemu of the ARMv6
-#    kernels per section-sample, of one band design and of the worst first
-#    frame of a new setting, when the script is there -> arm_icount.json
+#    kernels per section-sample, of one band design, of the worst first
+#    frame of a new setting, of whole frames after the sweep per
+#    section-sample and of the gain stage per sample, when the script is
+#    there -> arm_icount.json
 # 4. peq_settings_bench: a 10-filter import converted to record values and a
 #    10-band target fit, when built -> settings_bench.json
 # 5. peq_design_bench: one band design and tan, sin, cos, 10^y with the C

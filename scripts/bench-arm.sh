@@ -13,6 +13,11 @@
 #     designs all 80 bands and the sweep 4 or all of them again. The worst
 #     frame of the sweep in instructions and in milliseconds at 400 MHz with
 #     one instruction per cycle, beside the frame period.
+#  4. Whole frames after the sweep, 8 channels x 10 bands of scene 5, N =
+#     256, in both widths and layouts: every instruction of peq_ppp_frame
+#     per section-sample, the difference of a long and a short run so that
+#     start-up and the sweep drop out; and the gain stage's share per
+#     sample, beside the C reference's (PEQ_ISA=reference).
 #
 #   scripts/bench-arm.sh [--json FILE]
 #
@@ -138,6 +143,66 @@ for updates in 4 -1; do
   frame_goals+=("max_updates $updates: $state ($ms ms, $share % of $period ms)")
 done
 
+# Whole frames: the driver's scene mode runs the sweep and then FRAMES
+# frames; the difference of two runs is what the extra frames cost.
+few=20
+many=220
+# scene_count BITS LAYOUT FRAMES ISA: every instruction of the run in
+# scene_total, those of the gain stage's functions in scene_gain. Not in a
+# subshell, so that a failing driver stops the script.
+scene_count() {
+  PEQ_ISA=$4 qemu-arm -cpu arm1136 -plugin "$plugin" -d plugin -D "$log" "$design_driver" scene "$1" "$2" "$3"
+  read -r scene_total scene_gain < <(awk '$1 == "icount" { n += $2 }
+       $1 == "icount" && $3 ~ /gain(16|32)_armv6|gain_stage_armv6|volume_scale/ { g += $2 }
+       END { print n + 0, g + 0 }' "$log")
+}
+# per_frame BITS LAYOUT ISA: frame_total and frame_gain per frame after the
+# sweep.
+per_frame() {
+  scene_count "$1" "$2" "$few" "$3"
+  local t1=$scene_total g1=$scene_gain
+  scene_count "$1" "$2" "$many" "$3"
+  read -r frame_total frame_gain < <(awk -v a="$t1" -v b="$scene_total" -v c="$g1" -v d="$scene_gain" \
+    -v n=$((many - few)) 'BEGIN { printf "%.0f %.0f\n", (b - a) / n, (d - c) / n }')
+}
+section_samples=$((8 * 10 * 256))
+echo
+echo "Whole frames after the sweep: peq_ppp_frame, scene 5 on 8 channels x 10 bands,"
+echo "N = 256, 48 kHz, everything counted ($many frames less $few)"
+printf '%-7s %-12s %13s %16s %6s\n' width layout "per frame" "per sect.-sample" goal
+whole_rows=()
+whole_goals=()
+gain_armv6=()
+for case in "16 interleaved 10.3" "16 planar 10.1" "32 interleaved 10.0" "32 planar 9.6"; do
+  read -r bits layout goal <<<"$case"
+  per_frame "$bits" "$layout" armv6
+  total=$frame_total
+  per=$(awk -v t="$total" -v n="$section_samples" 'BEGIN { printf "%.2f", t / n }')
+  printf '%-7s %-12s %13d %16s %6s\n' "$bits" "$layout" "$total" "$per" "$goal"
+  whole_rows+=("{\"width\": $bits, \"layout\": \"$layout\", \"per_frame\": $total, \"per_section_sample\": $per, \"goal\": $goal}")
+  state=$(awk -v a="$per" -v g="$goal" 'BEGIN { print (a <= g ? "met" : "MISSED") }')
+  whole_goals+=("${bits}-bit $layout: $state ($per, goal $goal)")
+  if [[ $layout == interleaved ]]; then gain_armv6[bits]=$frame_gain; fi
+done
+
+gain_goal=2.5
+samples=$((8 * 256))
+echo
+echo "Gain stage in those frames ($samples samples), instructions per sample"
+printf '%-7s %8s %12s\n' width ARMv6 "C reference"
+gain_rows=()
+gain_goals=()
+for bits in 16 32; do
+  per_frame "$bits" interleaved reference
+  ref=$frame_gain
+  read -r asm per_ref < <(awk -v a="${gain_armv6[bits]}" -v r="$ref" -v n="$samples" \
+    'BEGIN { printf "%.2f %.2f\n", a / n, r / n }')
+  printf '%-7s %8s %12s\n' "$bits" "$asm" "$per_ref"
+  gain_rows+=("{\"width\": $bits, \"armv6\": $asm, \"c_reference\": $per_ref}")
+  state=$(awk -v a="$asm" -v g="$gain_goal" 'BEGIN { print (a <= g ? "met" : "MISSED") }')
+  gain_goals+=("${bits}-bit: $state ($asm)")
+done
+
 echo
 echo "goal: at most 10 instructions per section-sample for the ARMv6 kernel:"
 printf '  %s\n' "${kernel_goals[@]}"
@@ -145,10 +210,16 @@ echo "goal: one band design at most $design_goal instructions on average:"
 printf '  %s\n' "${design_goals[@]}"
 echo "goal: the worst first frame of a new setting within $frame_goal % of the frame period at 400 MHz:"
 printf '  %s\n' "${frame_goals[@]}"
+echo "goal: whole frames after the sweep within their instructions per section-sample:"
+printf '  %s\n' "${whole_goals[@]}"
+echo "goal: the ARMv6 gain stage at most $gain_goal instructions per sample:"
+printf '  %s\n' "${gain_goals[@]}"
 
 if [[ -n $json ]]; then
   (IFS=,; printf '{"unit": "instructions per section-sample", "block": %d, "calls": %d, "results": [%s], ' \
     "$block" "$calls" "${rows[*]}"
    printf '"designs": {"unit": "instructions per design", "rate": 48000, "results": [%s]}, ' "${design_rows[*]}"
-   printf '"first_frames": {"unit": "instructions", "period_ms": %s, "results": [%s]}}\n' "$period" "${frame_rows[*]}") >"$json"
+   printf '"first_frames": {"unit": "instructions", "period_ms": %s, "results": [%s]}, ' "$period" "${frame_rows[*]}"
+   printf '"whole_frames": {"unit": "instructions per section-sample", "results": [%s]}, ' "${whole_rows[*]}"
+   printf '"gain_stage": {"unit": "instructions per sample", "results": [%s]}}\n' "${gain_rows[*]}") >"$json"
 fi

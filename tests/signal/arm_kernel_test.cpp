@@ -271,6 +271,38 @@ TEST_F(KernelDifferential, ContiguousBlocksAtEveryWordPosition32Bit) {
     run_word_positions(candidates32(), peq::signal::biquad_block32_c, 16);
 }
 
+// The tile cascade's band loop (biquad_bands16_armv6): up to ten random
+// sections, feedback words that double or not, states with even or odd
+// outputs, over one word-aligned block in place, against the reference
+// kernel band by band.
+TEST_F(KernelDifferential, BandsOverAWordAlignedBlock16Bit) {
+#if PEQ_ARMV6_KERNELS
+    Draw draw(31);
+    for (const int32_t count : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 255, 256})
+        for (int trial = 0; trial < 40; ++trial) {
+            const int32_t bands = draw.in(0, PEQ_MAX_BANDS);
+            std::vector<peq_coef> coefs;
+            std::vector<peq_state> got, want;
+            for (int32_t b = 0; b < bands; ++b) {
+                coefs.push_back(draw.record());
+                got.push_back(draw.state(true));
+            }
+            want = got;
+            std::vector<int16_t> x(static_cast<size_t>(count > 0 ? count : 1));
+            for (auto &s : x) s = draw.sample<int16_t>();
+            auto ref = x;
+            peq::signal::biquad_bands16_armv6(x.data(), coefs.data(), got.data(), bands, count);
+            for (int32_t b = 0; b < bands; ++b)
+                peq::signal::biquad_block16_c(ref.data(), ref.data(), &coefs[static_cast<size_t>(b)],
+                                              &want[static_cast<size_t>(b)], 1, count);
+            ASSERT_EQ(x, ref) << count << " samples, " << bands << " bands, trial " << trial;
+            for (int32_t b = 0; b < bands; ++b)
+                ASSERT_TRUE(same_state(got[static_cast<size_t>(b)], want[static_cast<size_t>(b)]))
+                    << count << " samples, band " << b << " of " << bands << ", trial " << trial;
+        }
+#endif
+}
+
 // A cascade of designed sections over consecutive frames: the kernels'
 // state handed on from call to call, as the frame path uses them, forward
 // only (real time) or backward then forward (the zero-phase passes).

@@ -6,6 +6,7 @@
 // dispatch would pick; one the CPU lacks is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -307,12 +308,19 @@ TEST_P(SimdCascade, EmptyFramesChangeNothing) {
 
 // The gain stage against the reference: every gain word's sign and size
 // (the table holds only attenuations; the arithmetic must not care), full
-// scale samples, totals around the vector widths, in place and not. paths:
-// the path set under test, or none for the reference; returns the frame and
+// scale samples, totals around the vector widths and the loops' turns, in
+// place, apart, and both starting in the middle of a word. paths: the path set under test, or
+// none for the reference; returns the whole buffer the frame lies in and
 // whether the path's own form ran.
+enum class Placement {
+    apart,
+    in_place,
+    mid_word,  // both frames start one sample past a word boundary
+};
+
 template <typename Sample>
 std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t gain, const std::vector<Sample> &in,
-                                                  bool in_place) {
+                                                  Placement at) {
     int16_t table[41] = {};
     table[40] = gain;
     peq::test::Instance inst;
@@ -322,34 +330,41 @@ std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t 
     c.frame_len = static_cast<int32_t>(in.size());
     c.channel_count = 1;
     c.bits_per_sample = sizeof(Sample) == 2 ? 16 : 32;
-    std::vector<Sample> src = in, dst(in.size(), Sample{0x55});
-    c.in_buf = src.data();
-    c.out_buf = in_place ? src.data() : dst.data();
+    // Input and output in one buffer: [2 spare | input | 2 spare | output | 2 spare].
+    const size_t n = in.size();
+    std::vector<Sample> buf(2 * n + 6, Sample{0x55});
+    const size_t from = at == Placement::mid_word ? 1 : 2;
+    std::copy(in.begin(), in.end(), buf.begin() + static_cast<std::ptrdiff_t>(from));
+    size_t to = n + 4 + from;
+    if (at == Placement::in_place) to = from;
+    c.in_buf = buf.data() + from;
+    c.out_buf = buf.data() + to;
     bool taken = false;
     if (paths == nullptr) {
         peq::signal::volume_scale_reference(inst.get());
     } else {
         taken = run_stage(*paths, Stage::volume_scale, inst.get());
     }
-    return {in_place ? src : dst, taken};
+    return {buf, taken};
 }
 
 template <typename Sample>
 void expect_gain_stage_equal(const PathSet *paths, int &taken) {
-    const int16_t gains[] = {1152, 205, 1, 0, -1, 2047, 2048, 32767, -32768, -1153};
+    const int16_t gains[] = {1152, 205, 1023, 1024, 1, 0, -1, 2047, 2048, 32767, -32768, -1024, -1025, -1153};
+    const Placement placements[] = {Placement::apart, Placement::in_place, Placement::mid_word};
     Random r(77);
     for (const int16_t gain : gains)
         for (const int32_t total : {1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 100, 2048, 2051})
-            for (const bool in_place : {false, true}) {
+            for (const Placement at : placements) {
                 std::vector<Sample> in(static_cast<size_t>(total));
                 for (auto &x : in) {
                     const int32_t w = r.chance(10) ? (r.chance(50) ? INT32_MIN : INT32_MAX) : r.word();
                     x = static_cast<Sample>(sizeof(Sample) == 2 ? w >> 16 : w);
                 }
-                const auto got = scaled_frame(paths, gain, in, in_place);
-                ASSERT_EQ(scaled_frame<Sample>(nullptr, gain, in, in_place).first, got.first)
-                    << sizeof(Sample) * 8 << "-bit, gain " << gain << ", " << total << " samples"
-                    << (in_place ? ", in place" : "");
+                const auto got = scaled_frame(paths, gain, in, at);
+                ASSERT_EQ(scaled_frame<Sample>(nullptr, gain, in, at).first, got.first)
+                    << sizeof(Sample) * 8 << "-bit, gain " << gain << ", " << total << " samples, placement "
+                    << static_cast<int>(at);
                 if (got.second) ++taken;
             }
 }

@@ -11,6 +11,13 @@
 //     after peq_ppp_init, each channel with its own group of 10 custom bands,
 //     one frame between two marks; the first frame designs every band at
 //     intake and starts the sweep
+//   peq_design_driver scene BITS LAYOUT FRAMES
+//     scene 5 (ten bands, one group for every channel) on 8 channels x 256
+//     samples at 48 kHz, BITS 16 or 32, LAYOUT interleaved or planar, from
+//     in_buf to a separate out_buf: the frames that run its sweep, then
+//     FRAMES more; no marks. The difference between two runs with different
+//     FRAMES is what those frames cost after the sweep, start-up and
+//     priming excluded.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +134,42 @@ int frames(int32_t max_updates, int count) {
     return 0;
 }
 
+template <typename Sample>
+int scene_frames(int32_t bits, int32_t planar, int count) {
+    constexpr int32_t kChannels = 8, kLen = 256;
+    peq_ppp_desc desc{};
+    peq_query_ppp_mem(&desc);
+    std::vector<uint64_t> block((static_cast<size_t>(desc.block_size) + 7) / 8);
+    desc.block_base = block.data();
+    if (peq_ppp_init(&desc) != PEQ_OK) return 2;
+
+    std::vector<Sample> in(kChannels * kLen), out(in.size());
+    uint32_t r = 12345;
+    for (Sample &s : in) {
+        r = r * 1664525u + 1013904223u;
+        // A quarter of full scale.
+        s = static_cast<Sample>(sizeof(Sample) == 2 ? static_cast<int32_t>(r) >> 18
+                                                    : static_cast<int32_t>(r) >> 2);
+    }
+    peq_frame_params p{};
+    p.in_buf = in.data();
+    p.out_buf = out.data();
+    p.frame_len = kLen;
+    p.bits_per_sample = bits;
+    p.planar = planar;
+    p.sample_rate = 48000;
+    p.channel_count = kChannels;
+    p.channel_mask = 0xFF;
+    p.scene_select = 5;
+    p.max_updates = 4;
+    p.master_gain = -100;
+    peq_frame_info info{};
+    // Ten bands, four designs per frame: three frames sweep, one more to settle.
+    for (int i = 0; i < 4 + count; ++i)
+        if (peq_ppp_frame(&desc, &p, &info) != PEQ_OK) return 1;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -134,7 +177,16 @@ int main(int argc, char **argv) {
         return designs(argv[2], std::atoi(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "frames") == 0)
         return frames(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "scene") == 0) {
+        const int32_t bits = std::atoi(argv[2]);
+        const bool planar = std::strcmp(argv[3], "planar") == 0;
+        if ((bits != 16 && bits != 32) || (!planar && std::strcmp(argv[3], "interleaved") != 0)) return 2;
+        return bits == 16 ? scene_frames<int16_t>(bits, planar, std::atoi(argv[4]))
+                          : scene_frames<int32_t>(bits, planar, std::atoi(argv[4]));
+    }
     std::fprintf(stderr,
-                 "usage: %s designs GOLDEN_FILE RATE | frames MAX_UPDATES FRAMES\n", argv[0]);
+                 "usage: %s designs GOLDEN_FILE RATE | frames MAX_UPDATES FRAMES"
+                 " | scene BITS interleaved|planar FRAMES\n",
+                 argv[0]);
     return 2;
 }

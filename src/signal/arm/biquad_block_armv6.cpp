@@ -119,6 +119,20 @@ void biquad_block16_armv6(const int16_t *in, int16_t *out, const peq_coef *coef,
     }
 }
 
+void biquad_bands16_armv6(int16_t *x, const peq_coef *coefs, peq_state *states, int32_t bands, int32_t count) {
+    if (count <= 0) return;
+    for (int32_t b = 0; b < bands; ++b) {
+        const peq_coef *coef = &coefs[b];
+        peq_state *state = &states[b];
+        if (fits_doubled(coef->neg_a1) && fits_doubled(coef->neg_a2) && ((state->y1 | state->y2) & 1) == 0) {
+            // Word aligned: no single sample first.
+            kPairsUp16.of(coef)(x, x, 0, count - 4, coef, state);
+        } else {
+            strided(kStrided16, x, x, coef, state, 1, count, sizeof(int16_t));
+        }
+    }
+}
+
 void biquad_block32_armv6(const int32_t *in, int32_t *out, const peq_coef *coef, peq_state *state,
                           int32_t stride, int32_t count) {
     if (count <= 0) return;
