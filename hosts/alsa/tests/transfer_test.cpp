@@ -3,12 +3,9 @@
 // up, playing through it (read-write and mmap access) allocates nothing and
 // opens no file.
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,64 +13,7 @@
 #include <string>
 #include <vector>
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Counts allocations and file opens while the PCM plays. Sanitizers bring
-// their own allocator, so the count is kept in plain builds only.
-#define PEQ_COUNT_CALLS 1
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-namespace {
-bool counting = false;
-int allocations = 0, opens = 0;
-}  // namespace
-extern "C" void *malloc(size_t n) {
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t a, size_t b) {
-    if (counting) ++allocations;
-    return __libc_calloc(a, b);
-}
-extern "C" void *realloc(void *p, size_t n) {
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
-// Every way in: the C library's names, and the 64-bit ones libstdc++ uses.
-template <typename F>
-F next_of(const char *name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-#define PEQ_COUNT_OPEN(name)                                                   \
-    extern "C" int name(const char *path, int flags, ...) {                    \
-        if (counting) ++opens;                                                 \
-        va_list ap;                                                            \
-        va_start(ap, flags);                                                   \
-        const auto mode = static_cast<mode_t>(va_arg(ap, int));                \
-        va_end(ap);                                                            \
-        static const auto next = next_of<int (*)(const char *, int, ...)>(#name); \
-        return next(path, flags, mode);                                        \
-    }
-#define PEQ_COUNT_FOPEN(name)                                                  \
-    extern "C" FILE *name(const char *path, const char *how) {                 \
-        if (counting) ++opens;                                                 \
-        static const auto next = next_of<FILE *(*)(const char *, const char *)>(#name); \
-        return next(path, how);                                                \
-    }
-PEQ_COUNT_OPEN(open)
-PEQ_COUNT_OPEN(open64)
-PEQ_COUNT_FOPEN(fopen)
-PEQ_COUNT_FOPEN(fopen64)
-extern "C" int openat(int dir, const char *path, int flags, ...) {
-    if (counting) ++opens;
-    va_list ap;
-    va_start(ap, flags);
-    const auto mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-    static const auto next = next_of<int (*)(int, const char *, int, ...)>("openat");
-    return next(dir, path, flags, mode);
-}
-#endif
+#include "call_counter.hpp"
 
 namespace {
 
@@ -151,14 +91,14 @@ TEST_P(Transfer, PlaysWithoutAllocatingOrOpeningFiles) {
     const auto data = tone(kPeriod);
     play(p.pcm, GetParam(), data, 2);  // the stream under way
 #ifdef PEQ_COUNT_CALLS
-    allocations = opens = 0;
-    counting = true;
+    peq_calls::allocations = peq_calls::opens = 0;
+    peq_calls::counting = true;
 #endif
     play(p.pcm, GetParam(), data, 40);
 #ifdef PEQ_COUNT_CALLS
-    counting = false;
-    EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(opens, 0);
+    peq_calls::counting = false;
+    EXPECT_EQ(peq_calls::allocations, 0);
+    EXPECT_EQ(peq_calls::opens, 0);
 #endif
     ASSERT_EQ(snd_pcm_drain(p.pcm), 0);
     std::remove((own + ".conf").c_str());

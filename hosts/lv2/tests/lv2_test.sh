@@ -18,20 +18,8 @@ set -euo pipefail
 
 name=$1 mode=$2
 shift 2
-work=$WORK/$name
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-
-# A host program (gst-launch-1.0, gst-inspect-1.0, lv2apply, lv2info): in the
-# AddressSanitizer builds with the runtime preloaded and leak detection on.
-host() {
-  if [[ -n ${HOST_PRELOAD:-} ]]; then
-    LD_PRELOAD=$HOST_PRELOAD ASAN_OPTIONS=$HOST_ASAN_OPTIONS LSAN_OPTIONS=$HOST_LSAN_OPTIONS "$@"
-  else
-    "$@"
-  fi
-}
+# shellcheck source=../../testing/host_test_prelude.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/host_test_prelude.sh"
 
 case $mode in
 apply)

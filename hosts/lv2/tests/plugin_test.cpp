@@ -16,31 +16,7 @@
 #include "peq/peq.h"
 #include "peq_lv2_ports.h"
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !PEQ_CHECK_ASM
-// Counts allocations while the plug-in runs. Sanitizers bring their own
-// allocator, and the library's check mode copies what each stage reads, so
-// the count is kept in plain builds only.
-#define PEQ_COUNT_ALLOCATIONS 1
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-namespace {
-bool counting = false;
-int allocations = 0;
-}  // namespace
-extern "C" void *malloc(size_t n) {
-    if (counting) ++allocations;
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t a, size_t b) {
-    if (counting) ++allocations;
-    return __libc_calloc(a, b);
-}
-extern "C" void *realloc(void *p, size_t n) {
-    if (counting) ++allocations;
-    return __libc_realloc(p, n);
-}
-#endif
+#include "call_counter.hpp"
 
 namespace {
 
@@ -154,12 +130,12 @@ public:
                 desc_->connect_port(handle_, static_cast<uint32_t>(c), pin[c].data() + at);
                 desc_->connect_port(handle_, static_cast<uint32_t>(channels_ + c), pout[c].data() + at);
             }
-#ifdef PEQ_COUNT_ALLOCATIONS
-            counting = true;
+#ifdef PEQ_COUNT_CALLS
+            peq_calls::counting = true;
 #endif
             desc_->run(handle_, static_cast<uint32_t>(n));
-#ifdef PEQ_COUNT_ALLOCATIONS
-            counting = false;
+#ifdef PEQ_COUNT_CALLS
+            peq_calls::counting = false;
 #endif
             at += n;
         }
@@ -292,16 +268,17 @@ TEST(Lv2Plugin, ActivateStartsAFreshStream) {
     }
 }
 
-#ifdef PEQ_COUNT_ALLOCATIONS
-TEST(Lv2Plugin, RunAllocatesNothing) {
+#ifdef PEQ_COUNT_CALLS
+TEST(Lv2Plugin, RunAllocatesAndOpensNothing) {
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.name);
         const auto in = make_signal(c.channels, 10 * N);
         Plugin plugin(c.channels, 48000);
         plugin.set(c);
-        allocations = 0;
+        peq_calls::allocations = peq_calls::opens = 0;
         plugin.run(in, {1, 100, 1000});
-        EXPECT_EQ(allocations, 0);
+        EXPECT_EQ(peq_calls::allocations, 0);
+        EXPECT_EQ(peq_calls::opens, 0);
     }
 }
 #endif
