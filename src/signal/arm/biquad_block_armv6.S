@@ -68,17 +68,7 @@
 #define COEF_ARG [sp, #36]
 #define STATE_ARG [sp, #40]
 
-.macro function name
-    .global \name
-    .hidden \name
-    .type \name, %function
-    .p2align 2
-\name:
-.endm
-
-.macro endfunction name
-    .size \name, . - \name
-.endm
+#include "signal/arm/armv6_asm.h"
 
 // The prologue: r4-r9 the coefficient record, lr the state record's address.
 .macro enter

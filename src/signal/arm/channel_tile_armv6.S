@@ -21,17 +21,7 @@
 // Tile B on the stack once r4-r11 and lr are saved.
 #define TILE_B_ARG [sp, #36]
 
-.macro function name
-    .global \name
-    .hidden \name
-    .type \name, %function
-    .p2align 2
-\name:
-.endm
-
-.macro endfunction name
-    .size \name, . - \name
-.endm
+#include "signal/arm/armv6_asm.h"
 
 // Rows r and r + 1 in registers p and q become A's word (p.lo | q.lo << 16)
 // in a and B's word (p.hi | q.hi << 16) in q.

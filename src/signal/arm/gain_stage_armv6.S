@@ -33,17 +33,7 @@
     .arm
     .text
 
-.macro function name
-    .global \name
-    .hidden \name
-    .type \name, %function
-    .p2align 2
-\name:
-.endm
-
-.macro endfunction name
-    .size \name, . - \name
-.endm
+#include "signal/arm/armv6_asm.h"
 
 // Two 16-bit samples of word w, scaled, packed back into w.
 .macro pair16 w
