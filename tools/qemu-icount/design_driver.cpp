@@ -89,13 +89,24 @@ int designs(const char *path, int32_t rate) {
     return wrong == 0 ? 0 : 1;
 }
 
+// One instance in memory of its own, initialised.
+struct Instance {
+    peq_ppp_desc desc{};
+    std::vector<uint64_t> block;
+    bool ready = false;
+    Instance() {
+        peq_query_ppp_mem(&desc);
+        block.resize((static_cast<size_t>(desc.block_size) + 7) / 8);
+        desc.block_base = block.data();
+        ready = peq_ppp_init(&desc) == PEQ_OK;
+    }
+};
+
 int frames(int32_t max_updates, int count) {
     constexpr int32_t kChannels = 8, kLen = 256;
-    peq_ppp_desc desc{};
-    peq_query_ppp_mem(&desc);
-    std::vector<uint64_t> block((static_cast<size_t>(desc.block_size) + 7) / 8);
-    desc.block_base = block.data();
-    if (peq_ppp_init(&desc) != PEQ_OK) return 2;
+    Instance instance;
+    if (!instance.ready) return 2;
+    peq_ppp_desc &desc = instance.desc;
 
     std::vector<int16_t> samples(kChannels * kLen);
     uint32_t r = 12345;
@@ -137,11 +148,9 @@ int frames(int32_t max_updates, int count) {
 template <typename Sample>
 int scene_frames(int32_t bits, int32_t planar, int count) {
     constexpr int32_t kChannels = 8, kLen = 256;
-    peq_ppp_desc desc{};
-    peq_query_ppp_mem(&desc);
-    std::vector<uint64_t> block((static_cast<size_t>(desc.block_size) + 7) / 8);
-    desc.block_base = block.data();
-    if (peq_ppp_init(&desc) != PEQ_OK) return 2;
+    Instance instance;
+    if (!instance.ready) return 2;
+    peq_ppp_desc &desc = instance.desc;
 
     std::vector<Sample> in(kChannels * kLen), out(in.size());
     uint32_t r = 12345;
