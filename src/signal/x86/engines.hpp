@@ -2,7 +2,8 @@
 // over a block of rows, and the whole vectors of the gain stage and the
 // window split. Plain data, so that files built for any x86-64 hold and call
 // them; each engine is defined in the file built for its instruction set
-// (lanes_avx2.cpp, lanes_sse41.cpp) and runs only on CPUs that have it.
+// (lanes_avx512.cpp, lanes_avx2.cpp, lanes_sse41.cpp) and runs only on CPUs
+// that have it.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct Engine {
     std::ptrdiff_t (*split32)(const SplitRun<int32_t> &run);
 };
 
+extern const Engine kAvx512Engine;
 extern const Engine kAvx2Engine;
 extern const Engine kSse41Engine;
 

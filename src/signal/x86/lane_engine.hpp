@@ -11,7 +11,10 @@
 // one multiply serves the even lanes and one the odd lanes (moved down by 32
 // bits). Adding 2^31 to the 64-bit product and keeping the upper 32 bits is
 // the rounding; the upper halves are then summed with 32-bit adds, which wrap
-// like the reference and never carry into a neighbour.
+// like the reference and never carry into a neighbour. A policy whose lanes
+// are 64 bits wide (A::kPaired false: AVX-512, a section per 64-bit lane,
+// its word in the lower half) has no odd lanes: one multiply serves every
+// lane, and the sum's upper half is moved down into the lane's word.
 //
 // The recursion is rearranged so that only the a1 x y1 term waits for the
 // previous output: at step k the terms of x_k that belong to steps k + 1 and
@@ -42,6 +45,8 @@ template <class A, int K, int S, typename Row, bool Narrow, bool Pass, bool Half
 class Lanes {
     using V = typename A::V;
     static constexpr int W = A::W;
+    // Two sections per 64-bit lane (even and odd), or one.
+    static constexpr bool kPaired = A::kPaired;
     static_assert(K >= 1 && K <= W && W % K == 0);
     static_assert(K == W || sizeof(Row) == 4, "a wavefront runs on an int32 tile");
     static_assert(!Half || (!Pass && (K == W || Narrow)));
@@ -104,7 +109,7 @@ private:
                 // Doubled: the feedback words, and the input words of stages
                 // that take a half output.
                 if (Half && (i >= 3 || half_input(s))) ce_[s][i] = A::add32(ce_[s][i], ce_[s][i]);
-                co_[s][i] = A::odd(ce_[s][i]);
+                if constexpr (kPaired) co_[s][i] = A::odd(ce_[s][i]);
             }
             sh_[s] = A::shift_info(L.shift);
             pm_[s] = A::load(L.pass);
@@ -123,15 +128,17 @@ private:
                     x2 = A::template sra<1>(x2);
                 }
             }
-            const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
             const V b2x1e = term(ce_[s][2], x1, round_), a2y1e = term(ce_[s][4], y1, round_);
-            const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
             lv.r2e[s] = A::add32(b2x1e, a2y1e);
-            lv.r2o[s] = A::add32(b2x1o, a2y1o);
             lv.r1e[s] = A::add32(A::add32(term(ce_[s][1], x1, round_), term(ce_[s][2], x2, round_)),
                                  A::add32(term(ce_[s][3], y1, round_), term(ce_[s][4], y2, round_)));
-            lv.r1o[s] = A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
-                                 A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
+            if constexpr (kPaired) {
+                const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
+                const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
+                lv.r2o[s] = A::add32(b2x1o, a2y1o);
+                lv.r1o[s] = A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
+                                     A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
+            }
             lv.y[s] = A::zero();
             lv.out[s] = A::zero();
         }
@@ -217,9 +224,7 @@ private:
             } else {
                 x0 = s == 0 ? A::template shift_in<K>(back, in) : lv.out[s - 1];
             }
-            const V x0o = A::odd(x0);
             const V y1 = lv.y[s];
-            const V y1o = A::odd(y1);
             // Even lanes, then odd lanes, each sum finished before the next
             // is begun so that few values are live at a time. This step's sum
             // is r1 + b0 x0 + a1 y1; the late term goes last, added to a sum
@@ -239,35 +244,47 @@ private:
             V n1e = A::add32(lv.r2e[s], term(ce_[s][1], x0, round_));
             n1e = A::add32(n1e, term(ce_[s][4], y1, round_));
             const V n2e = term(ce_[s][2], x0, round_);
-            if constexpr (K == W) {
-                ao = A::add32(lv.r1o[s], term(co_[s][0], x0o, round_));
-                ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][3], y1o));
+            V n1o, n2o, sum;
+            if constexpr (kPaired) {
+                const V x0o = A::odd(x0), y1o = A::odd(y1);
+                if constexpr (K == W) {
+                    ao = A::add32(lv.r1o[s], term(co_[s][0], x0o, round_));
+                    ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][3], y1o));
+                } else {
+                    ao = A::add32(lv.r1o[s], term(co_[s][3], y1o, round_));
+                    ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][0], x0o));
+                }
+                n1o = A::add32(lv.r2o[s], term(co_[s][1], x0o, round_));
+                n1o = A::add32(n1o, term(co_[s][4], y1o, round_));
+                n2o = term(co_[s][2], x0o, round_);
+                sum = A::combine(ae, ao);
             } else {
-                ao = A::add32(lv.r1o[s], term(co_[s][3], y1o, round_));
-                ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][0], x0o));
+                sum = A::upper(ae);
             }
-            V n1o = A::add32(lv.r2o[s], term(co_[s][1], x0o, round_));
-            n1o = A::add32(n1o, term(co_[s][4], y1o, round_));
-            const V n2o = term(co_[s][2], x0o, round_);
             // Shift (bits moved out are lost), clamp to 31 bits, double.
-            const V yi = A::min(A::max(A::shl(A::combine(ae, ao), sh_[s]), lo_), hi_);
+            const V yi = A::min(A::max(A::shl(sum, sh_[s]), lo_), hi_);
             const V y = Half ? yi : A::add32(yi, yi);
             V link = y;
             if constexpr (Narrow) link = A::and_(y, m16_);  // the 16-bit output, in internal form
             if constexpr (Pass) link = A::select(link, x0, pm_[s]);
             if constexpr (Masked && !kWholeStages) {
                 const V act = active(t, s);
-                const V act_e = A::even_mask(act), act_o = A::odd_mask(act);
+                const V act_e = A::even_mask(act);
                 lv.r1e[s] = A::select(lv.r1e[s], n1e, act_e);
-                lv.r1o[s] = A::select(lv.r1o[s], n1o, act_o);
                 lv.r2e[s] = A::select(lv.r2e[s], n2e, act_e);
-                lv.r2o[s] = A::select(lv.r2o[s], n2o, act_o);
+                if constexpr (kPaired) {
+                    const V act_o = A::odd_mask(act);
+                    lv.r1o[s] = A::select(lv.r1o[s], n1o, act_o);
+                    lv.r2o[s] = A::select(lv.r2o[s], n2o, act_o);
+                }
                 lv.y[s] = A::select(lv.y[s], y, act);
             } else {
                 lv.r1e[s] = n1e;
-                lv.r1o[s] = n1o;
                 lv.r2e[s] = n2e;
-                lv.r2o[s] = n2o;
+                if constexpr (kPaired) {
+                    lv.r1o[s] = n1o;
+                    lv.r2o[s] = n2o;
+                }
                 lv.y[s] = y;
             }
             if (Masked && t >= rows_ - 2) {

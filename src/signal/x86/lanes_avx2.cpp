@@ -18,6 +18,7 @@ struct Avx2 {
     using V = __m256i;
     static constexpr int W = kAvx2Shape.lanes;
     static constexpr int kMaxStages = kAvx2Shape.stages;
+    static constexpr bool kPaired = true;  // even and odd lanes in each 64-bit lane
 
     PEQ_LANE_OP V zero() { return _mm256_setzero_si256(); }
     PEQ_LANE_OP V set1(int32_t v) { return _mm256_set1_epi32(v); }

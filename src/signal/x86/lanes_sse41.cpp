@@ -18,6 +18,7 @@ struct Sse41 {
     using V = __m128i;
     static constexpr int W = kSse41Shape.lanes;
     static constexpr int kMaxStages = kSse41Shape.stages;
+    static constexpr bool kPaired = true;  // even and odd lanes in each 64-bit lane
 
     PEQ_LANE_OP V zero() { return _mm_setzero_si128(); }
     PEQ_LANE_OP V set1(int32_t v) { return _mm_set1_epi32(v); }
