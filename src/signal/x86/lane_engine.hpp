@@ -95,8 +95,8 @@ private:
 
     inline __attribute__((always_inline)) void load_plan(Live &lv) {
         round_ = A::round();
-        lo_ = A::set1(-(int32_t{1} << 30));
-        hi_ = A::set1((int32_t{1} << 30) - 1);
+        lo_ = A::clamp_bound(-(int32_t{1} << 30));
+        hi_ = A::clamp_bound((int32_t{1} << 30) - 1);
         // The upper half of each word: a 16-bit output in internal form (for
         // a half output, the upper 17 bits).
         m16_ = A::set1(Half ? -32768 : -65536);
@@ -233,10 +233,16 @@ private:
             // recursion); in a wavefront b0 x0, because there a vector's input
             // is its own output one step before, moved across lanes. The next
             // steps' partial sums: r1 = r2 + b1 x0 + a2 y1, r2 = b2 x0.
+            // Without odd lanes a wavefront sums its two late terms apart
+            // (r1 + b0 x0 rounded by the 64-bit add, a1 y1 rounded by its
+            // own) and then together, so that neither waits for the other.
             V ae, ao;
             if constexpr (K == W) {
                 ae = A::add32(lv.r1e[s], term(ce_[s][0], x0, round_));
                 ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][3], y1));
+            } else if constexpr (!kPaired) {
+                ae = A::add32(A::add64(A::low_round(lv.r1e[s], round_), A::mul(ce_[s][0], x0)),
+                              term(ce_[s][3], y1, round_));
             } else {
                 ae = A::add32(lv.r1e[s], term(ce_[s][3], y1, round_));
                 ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][0], x0));
@@ -259,11 +265,19 @@ private:
                 n2o = term(co_[s][2], x0o, round_);
                 sum = A::combine(ae, ao);
             } else {
-                sum = A::upper(ae);
+                sum = ae;
             }
             // Shift (bits moved out are lost), clamp to 31 bits, double.
+            // Without odd lanes that is done on the sum's upper half, where
+            // it lies, the lower half clamped to 0; moving the upper half
+            // down into the lane's word by 31 bits rather than 32 doubles it.
             const V yi = A::min(A::max(A::shl(sum, sh_[s]), lo_), hi_);
-            const V y = Half ? yi : A::add32(yi, yi);
+            V y;
+            if constexpr (kPaired) {
+                y = Half ? yi : A::add32(yi, yi);
+            } else {
+                y = A::template srl64<Half ? 32 : 31>(yi);
+            }
             V link = y;
             if constexpr (Narrow) link = A::and_(y, m16_);  // the 16-bit output, in internal form
             if constexpr (Pass) link = A::select(link, x0, pm_[s]);

@@ -7,10 +7,9 @@
 // compiled with the AVX-512 flags; the dispatch runs it only on CPUs (and
 // operating systems) that have them.
 //
-// A lane's upper half is don't-care on input (vpmuldq reads the lower
-// halves only; stores narrow each lane to its lower half), and zero where
-// the engine forms an output (the sum moved down into the lower half, then
-// shifted and clamped as 32-bit words).
+// A lane's upper half is don't-care wherever the engine keeps a word:
+// vpmuldq reads the lower halves only, and stores narrow each lane to its
+// lower half.
 // GCC 12's AVX-512 intrinsics start some results from a deliberately
 // undefined vector (_mm512_undefined_epi32), which its uninitialised-value
 // warnings report inside the header.
@@ -45,6 +44,12 @@ struct Avx512 {
 
     PEQ_LANE_OP V zero() { return _mm512_setzero_si512(); }
     PEQ_LANE_OP V set1(int32_t v) { return _mm512_set1_epi64(v); }
+    // The bounds of the clamp in the upper half of each 64-bit lane, where
+    // the engine clamps the sum, and 0 in the lower half, which the clamp
+    // then clears.
+    PEQ_LANE_OP V clamp_bound(int32_t v) {
+        return _mm512_set1_epi64(static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(v)) << 32));
+    }
     // 2^31 in the lower half of each 64-bit lane: the rounding addend.
     PEQ_LANE_OP V round() { return _mm512_set1_epi64(int64_t{1} << 31); }
     // Eight words into the lanes' lower halves, and back.
@@ -70,11 +75,10 @@ struct Avx512 {
     PEQ_LANE_OP V add64(V a, V b) { return _mm512_add_epi64(a, b); }
     // The lower half of each 64-bit lane replaced by the rounding addend.
     PEQ_LANE_OP V low_round(V a, V r) { return _mm512_mask_blend_epi32(0x5555, a, r); }
-    // The sum's upper half as the lane's word (the upper half zero).
-    PEQ_LANE_OP V upper(V a) { return _mm512_srli_epi64(a, 32); }
     template <int N>
     PEQ_LANE_OP V sra(V a) { return _mm512_srai_epi32(a, N); }
-    PEQ_LANE_OP V shift_info(const int32_t *shift) { return load(shift); }
+    // Shift counts in the upper half of each 64-bit lane (0 in the lower).
+    PEQ_LANE_OP V shift_info(const int32_t *shift) { return _mm512_slli_epi64(load(shift), 32); }
     PEQ_LANE_OP V shl(V a, V counts) { return _mm512_sllv_epi32(a, counts); }
     PEQ_LANE_OP V min(V a, V b) { return _mm512_min_epi32(a, b); }
     PEQ_LANE_OP V max(V a, V b) { return _mm512_max_epi32(a, b); }
