@@ -33,7 +33,7 @@ struct EngineShape {
 };
 // AVX-512: eight sections per 512-bit vector, one per 64-bit lane, so that
 // a pass's coefficients and state fit its 32 registers.
-inline constexpr EngineShape kAvx512Shape{8, 3};
+inline constexpr EngineShape kAvx512Shape{8, 5};
 inline constexpr EngineShape kAvx2Shape{8, 5};
 inline constexpr EngineShape kSse41Shape{4, 3};
 // The widest engine's, which sizes the plan's and the tiles' arrays.
