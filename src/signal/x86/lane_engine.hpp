@@ -91,6 +91,20 @@ private:
         V r1e[S], r1o[S], r2e[S], r2o[S], y[S], out[S];
     };
 
+    // What stage s handed on in the last step: its output, for 16-bit
+    // samples the output's 16-bit sample; with a lane selected, what the
+    // step kept. Formed where it is taken, so that only the outputs stay
+    // live from step to step.
+    V handed_on(const Live &lv, int s) const {
+        if constexpr (Pass) {
+            return lv.out[s];
+        } else if constexpr (Narrow) {
+            return A::and_(lv.y[s], m16_);
+        } else {
+            return lv.y[s];
+        }
+    }
+
     static V term(V c, V v, V round) { return A::add64(A::mul(c, v), round); }
 
     inline __attribute__((always_inline)) void load_plan(Live &lv) {
@@ -209,7 +223,7 @@ private:
         // Stages in descending order: each reads the outputs of the step
         // before, which the lower stages overwrite only after it; stage 0's
         // share of the last stage is kept before that stage overwrites it.
-        const V back = lv.out[S - 1];
+        const V back = handed_on(lv, S - 1);
 #pragma GCC unroll 8
         for (int s = S - 1; s >= 0; --s) {
             // With channels across lanes a stage is one chain position, so
@@ -220,9 +234,9 @@ private:
             // up by K lanes; every other stage the outputs of the stage below.
             V x0;
             if constexpr (K == W) {
-                x0 = s == 0 ? in : lv.out[s - 1];
+                x0 = s == 0 ? in : handed_on(lv, s - 1);
             } else {
-                x0 = s == 0 ? A::template shift_in<K>(back, in) : lv.out[s - 1];
+                x0 = s == 0 ? A::template shift_in<K>(back, in) : handed_on(lv, s - 1);
             }
             const V y1 = lv.y[s];
             // Even lanes, then odd lanes, each sum finished before the next
@@ -278,9 +292,12 @@ private:
             } else {
                 y = A::template srl64<Half ? 32 : 31>(yi);
             }
-            V link = y;
-            if constexpr (Narrow) link = A::and_(y, m16_);  // the 16-bit output, in internal form
-            if constexpr (Pass) link = A::select(link, x0, pm_[s]);
+            // What the stage hands on (see handed_on): with lanes selected,
+            // kept from this step.
+            if constexpr (Pass) {
+                const V link = Narrow ? A::and_(y, m16_) : y;  // the 16-bit output, in internal form
+                lv.out[s] = A::select(link, x0, pm_[s]);
+            }
             if constexpr (Masked && !kWholeStages) {
                 const V act = active(t, s);
                 const V act_e = A::even_mask(act);
@@ -306,7 +323,6 @@ private:
                 A::store(ring_.x[e][s], x0);
                 A::store(ring_.y[e][s], y);
             }
-            lv.out[s] = link;
         }
         const int32_t r = t - (depth_ - 1);
         if (!Masked || r >= 0) tail(r, tail_out(lv));
@@ -314,11 +330,11 @@ private:
 
     V tail_out(const Live &lv) const {
         if constexpr (K == W) {
-            return lv.out[S - 1];
+            return handed_on(lv, S - 1);
         } else {
-            V v = lv.out[0];
+            V v = handed_on(lv, 0);
             for (int s = 1; s < S; ++s)
-                if (s == tail_stage_) v = lv.out[s];
+                if (s == tail_stage_) v = handed_on(lv, s);
             return v;
         }
     }
