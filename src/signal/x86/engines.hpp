@@ -14,6 +14,18 @@
 
 namespace peq::signal::simd {
 
+// Eight slots' columns (each channel's rows one after another, forward) and
+// a tile of eight words a row, moved by an engine's own instructions, whole
+// groups of eight rows from the start; each returns how many rows that was
+// (tile_transport.hpp moves the rest).
+struct ColumnMoves {
+    int32_t (*in16)(int32_t *tile, const int16_t *const columns[8], int32_t rows);
+    int32_t (*in32)(int32_t *tile, const int32_t *const columns[8], int32_t rows);
+    int32_t (*out16)(const int32_t *tile, int16_t *const columns[8], int32_t rows);
+    int32_t (*out32)(const int32_t *tile, int32_t *const columns[8], int32_t rows);
+};
+extern const ColumnMoves kAvx512Columns;  // columns_avx512.cpp
+
 struct Engine {
     EngineShape shape;
     // One pass over a block; reads the plan's coefficients and histories and
@@ -27,6 +39,9 @@ struct Engine {
     // none for an engine without a vector window split.
     std::ptrdiff_t (*split16)(const SplitRun<int16_t> &run);
     std::ptrdiff_t (*split32)(const SplitRun<int32_t> &run);
+    // The tile transport's columns of eight slots, or none: the baseline
+    // transposes serve.
+    const ColumnMoves *columns = nullptr;
 };
 
 extern const Engine kAvx512Engine;

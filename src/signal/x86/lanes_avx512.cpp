@@ -136,8 +136,9 @@ struct Avx512 {
 
 }  // namespace
 
-// The window split is AVX2's (every CPU with AVX-512 has AVX2).
+// The window split is AVX2's (every CPU with AVX-512 has AVX2); the tile
+// transport's columns are its own (columns_avx512.cpp).
 const Engine kAvx512Engine{kAvx512Shape, run_pass<Avx512>, scale_lanes<Avx512>, scale_lanes<Avx512>, split_avx2,
-                           split_avx2};
+                           split_avx2, &kAvx512Columns};
 
 }  // namespace peq::signal::simd
