@@ -8,8 +8,8 @@
 // runs the real-time path of the same frame and reports its own cost as a
 // multiple of it (vs_realtime); the two paths of a ratio are timed in
 // alternating batches, so that a change of machine load weighs on both.
-// Every repetition of a frame benchmark also reports the lowest and the
-// highest of each figure over the repetitions (the spread).
+// Repeated, a frame benchmark also reports the lowest and the highest of
+// each figure over its repetitions (the spread).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
