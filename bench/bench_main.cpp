@@ -18,6 +18,9 @@ namespace {
 
 struct Result {
     std::map<std::string, double> counters;
+    // The lowest and highest over the repetitions, where the benchmark
+    // reports them.
+    std::map<std::string, double> low, high;
     std::string error;
 };
 
@@ -28,6 +31,11 @@ public:
         for (const Run &r : runs) {
             const std::string name = r.run_name.function_name;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "min" || r.aggregate_name == "max")) {
+                auto &into = r.aggregate_name == "min" ? results_[name].low : results_[name].high;
+                for (const auto &[key, counter] : r.counters) into[key] = counter.value;
+                continue;
+            }
             if (r.run_type == Run::RT_Aggregate && !median) continue;
             if (median) medians_.insert(name);
             if (!median && medians_.count(name) != 0) continue;
@@ -41,9 +49,9 @@ public:
 
     int print_summary() const {
         int missed = 0;
-        std::printf("\nFrame paths (N = 256, 48 kHz; medians of the repetitions)\n");
-        std::printf("%-44s %12s %12s %10s %10s  %s\n", "benchmark", "ns/sect-smp", "x real time",
-                    "x ref", "x rt path", "goal");
+        std::printf("\nFrame paths (N = 256, 48 kHz; medians of the repetitions, [lowest, highest])\n");
+        std::printf("%-40s %11s %11s %7s %-19s %-19s  %s\n", "benchmark", "ns/sect-smp", "x real time",
+                    "x ref", "x AVX2 path", "x rt path", "goal");
         for (const std::string &name : order_) {
             const Result &r = results_.at(name);
             if (name.rfind("realtime/", 0) != 0 && name.rfind("zerophase/", 0) != 0 &&
@@ -57,21 +65,24 @@ public:
             const double rt = get(r, "x_realtime");
             const double ref = get(r, "vs_reference");
             const double vsrt = get(r, "vs_realtime");
+            const double avx2 = get(r, "vs_avx2");
             std::string goal;
-            bool ok = true;
-            if (const double need = speed_goal(name); need > 0) {
-                ok = ref >= need;
-                goal = ">= " + fmt(need) + "x ref";
-            } else if (name.rfind("zerophase/", 0) == 0 && is_entry(name)) {
-                ok = vsrt <= 4.5;
-                goal = "<= 4.5x rt path";
+            const auto check = [&](bool ok, const std::string &what) {
+                if (!goal.empty()) goal += "; ";
+                goal += what + (ok ? " met" : " MISSED");
+                if (!ok) ++missed;
+            };
+            if (const double need = speed_goal(name); need > 0) check(ref >= need, ">= " + fmt(need) + "x ref");
+            if (const double need = avx2_goal(name); need > 0 && avx2 > 0)
+                check(avx2 >= need, ">= " + fmt(need) + "x AVX2");
+            if (name.rfind("zerophase/", 0) == 0 && is_entry(name)) {
+                // In every repetition: the highest, where there are several.
+                const double worst = r.high.count("vs_realtime") != 0 ? r.high.at("vs_realtime") : vsrt;
+                check(worst <= 4.5, "<= 4.5x rt path in every run");
             }
-            if (!goal.empty()) goal += ok ? "  met" : "  MISSED";
-            if (!ok) ++missed;
-            std::printf("%-44s %12.3f %12s %10s %10s  %s\n", name.c_str(), nss,
-                        rt > 0 ? (fmt(rt, 0) + "x").c_str() : "-",
-                        ref > 0 ? (fmt(ref) + "x").c_str() : "-",
-                        vsrt > 0 ? (fmt(vsrt) + "x").c_str() : "-", goal.c_str());
+            std::printf("%-40s %11.3f %11s %7s %-19s %-19s  %s\n", name.c_str(), nss,
+                        rt > 0 ? (fmt(rt, 0) + "x").c_str() : "-", ref > 0 ? (fmt(ref) + "x").c_str() : "-",
+                        spread(r, "vs_avx2").c_str(), spread(r, "vs_realtime").c_str(), goal.c_str());
         }
         return missed;
     }
@@ -80,6 +91,15 @@ private:
     static double get(const Result &r, const char *key) {
         const auto it = r.counters.find(key);
         return it == r.counters.end() ? 0 : it->second;
+    }
+    // A ratio with its spread over the repetitions: "1.62x [1.55, 1.70]".
+    static std::string spread(const Result &r, const char *key) {
+        const double v = get(r, key);
+        if (v <= 0) return "-";
+        std::string out = fmt(v) + "x";
+        const auto lo = r.low.find(key), hi = r.high.find(key);
+        if (lo != r.low.end() && hi != r.high.end()) out += " [" + fmt(lo->second) + ", " + fmt(hi->second) + "]";
+        return out;
     }
     static bool is_entry(const std::string &name) {
         return name.size() >= 6 && name.compare(name.size() - 6, 6, "/entry") == 0;
@@ -92,6 +112,14 @@ private:
         if (name.find("/interleaved/8x10/") != std::string::npos) return 10;
         if (name.find("/interleaved/2x10/") != std::string::npos) return 6;
         if (name.find("/interleaved/1x10/") != std::string::npos) return 4;
+        return 0;
+    }
+    // The path chosen at load (AVX-512) against the AVX2 path in the same
+    // run: 8 channels x 10 bands in both layouts and widths, stereo, mono.
+    static double avx2_goal(const std::string &name) {
+        if (name.rfind("realtime/", 0) != 0 || !is_entry(name)) return 0;
+        if (name.find("/8x10/") != std::string::npos) return 1.6;
+        if (name.find("/2x10/") != std::string::npos || name.find("/1x10/") != std::string::npos) return 1.3;
         return 0;
     }
     static std::string fmt(double v, int decimals = 2) {

@@ -3,12 +3,16 @@
 // stage and one band design.
 //
 // A benchmark of a vector path also runs the C reference path in the same
-// process and reports the ratio (vs_reference), and a zero-phase benchmark
+// process and reports the ratio (vs_reference), one of a path above AVX2
+// (AVX-512) runs the AVX2 path too (vs_avx2), and a zero-phase benchmark
 // runs the real-time path of the same frame and reports its own cost as a
 // multiple of it (vs_realtime); the two paths of a ratio are timed in
 // alternating batches, so that a change of machine load weighs on both.
+// Repeated, a frame benchmark also reports the lowest and the highest of
+// each figure over its repetitions (the spread).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -53,6 +57,30 @@ int64_t batch_of(const benchmark::State &state) {
     return n < 16 ? 16 : n;
 }
 
+// The AVX2 path set, where the build has it and this CPU runs it.
+Path avx2_paths() {
+    for (const Path p : peq::signal::path_sets())
+        if (std::string(p->name) == "avx2" && p->runs_here()) return p;
+    return nullptr;
+}
+
+// The path set a benchmark runs: the named one, or the one chosen at load.
+const peq::signal::PathSet &resolved(Path p) {
+    return p == kEntry ? peq::signal::chosen_paths() : *p;
+}
+
+// Whether the path is above AVX2 in the dispatch's table (AVX-512), so that
+// its gain over AVX2 is measured.
+bool above_avx2(Path p) {
+    const Path avx2 = avx2_paths();
+    if (avx2 == nullptr) return false;
+    for (const Path q : peq::signal::path_sets()) {
+        if (q == avx2) return false;
+        if (q == &resolved(p)) return true;
+    }
+    return false;
+}
+
 // A path the CPU lacks is skipped before anything runs on it.
 bool skipped(benchmark::State &state, Path path) {
     if (path_available(path)) return false;
@@ -81,6 +109,10 @@ void frame(benchmark::State &state, FrameSetup s, Path path) {
         const double ratio = time_ratio(batch_of(state), 8, [&] { f.run(); }, [&] { ref.run(); });
         state.counters["vs_reference"] = ratio;
         state.counters["ref_ns_per_section_sample"] = ratio * ns / s.section_samples();
+    }
+    if (above_avx2(path)) {
+        Frames avx2(s, avx2_paths());
+        state.counters["vs_avx2"] = time_ratio(batch_of(state), 2, [&] { f.run(); }, [&] { avx2.run(); });
     }
     if (s.zero_phase != 0) {
         FrameSetup r = s;
@@ -157,6 +189,20 @@ void design(benchmark::State &state, int32_t type) {
     state.counters["ns_per_design"] = ns_since(start, state.iterations());
 }
 
+double lowest(const std::vector<double> &v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+double highest(const std::vector<double> &v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// A frame benchmark, with the spread of its repetitions.
+void register_frame(const std::string &name, const FrameSetup &s, Path p) {
+    benchmark::RegisterBenchmark(name.c_str(), frame, s, p)
+        ->ComputeStatistics("min", lowest)
+        ->ComputeStatistics("max", highest);
+}
+
 void register_all() {
     // The entry point (the set chosen at load) and every other optimised set
     // this CPU runs.
@@ -173,9 +219,7 @@ void register_all() {
                 s.bits = bits;
                 s.planar = planar;
                 s.channels = channels;
-                for (const Path p : vector_paths)
-                    benchmark::RegisterBenchmark(("realtime/" + s.name() + "/" + path_name(p)).c_str(),
-                                                 frame, s, p);
+                for (const Path p : vector_paths) register_frame("realtime/" + s.name() + "/" + path_name(p), s, p);
             }
     // The zero-phase frame path, 8 channels x 10 bands.
     for (const int32_t bits : {16, 32})
@@ -184,9 +228,7 @@ void register_all() {
             s.bits = bits;
             s.planar = planar;
             s.zero_phase = 1;
-            for (const Path p : vector_paths)
-                benchmark::RegisterBenchmark(("zerophase/" + s.name() + "/" + path_name(p)).c_str(),
-                                             frame, s, p);
+            for (const Path p : vector_paths) register_frame("zerophase/" + s.name() + "/" + path_name(p), s, p);
         }
     // One section across 8 channels: the vector engine's own speed.
     for (const int32_t bits : {16, 32}) {

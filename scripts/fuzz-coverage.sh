@@ -16,7 +16,7 @@ cmake --build "$dir" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target peq_f
 fuzzer=$dir/fuzz/peq_fuzzer
 rm -f "$dir"/*.profraw
 mkdir -p build/fuzz/corpus
-for isa in reference sse4.1 avx2; do
+for isa in reference sse4.1 avx2 avx512; do
   PEQ_ISA=$isa LLVM_PROFILE_FILE=/dev/null "$fuzzer" -runs=0 >/dev/null 2>&1 ||
     { echo "coverage: no $isa path here"; continue; }
   PEQ_ISA=$isa LLVM_PROFILE_FILE="$dir/$isa.profraw" "$fuzzer" -runs=0 build/fuzz/corpus fuzz/corpus \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target and runs it from the seed corpus on every
-# instruction set this machine has (PEQ_ISA=reference, sse4.1, avx2), each for
+# instruction set this machine has (PEQ_ISA=reference, sse4.1, avx2, avx512), each for
 # its share of the given seconds, and prints the runs done per set. Every
 # frame and stage is also compared with the C reference in the same run.
 # Fails on any finding; the input that caused it is left in
@@ -20,7 +20,7 @@ mkdir -p "$findings" "$work"
 # The fuzzer refuses to start when PEQ_ISA names a path the library cannot
 # run here.
 sets=()
-for isa in reference sse4.1 avx2; do
+for isa in reference sse4.1 avx2 avx512; do
   if PEQ_ISA=$isa "$fuzzer" -runs=0 >/dev/null 2>&1; then
     sets+=("$isa")
   else

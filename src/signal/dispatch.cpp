@@ -4,9 +4,9 @@
 //
 // The choice is the first path set in the table, best first, that the CPU
 // runs, or, when the environment variable PEQ_ISA names one (`reference`,
-// `sse4.1`, `avx2`, `armv6`), the first from that one on that the CPU runs:
-// a set the CPU lacks gives the best it has below the request, and any other
-// value is ignored. Every path gives the same bits; PEQ_ISA is there to
+// `sse4.1`, `avx2`, `avx512`, `armv6`), the first from that one on that the
+// CPU runs: a set the CPU lacks gives the best it has below the request, and
+// any other value is ignored. Every path gives the same bits; PEQ_ISA is there to
 // compare them and to fuzz each. A path set without a form of a stage, or
 // whose form does not take the case, leaves that stage to the reference.
 //
@@ -53,6 +53,7 @@ constexpr PathSet kReference{"reference", runs_everywhere, nullptr, nullptr, nul
 // Best first; the reference last.
 constexpr const PathSet *kPathSets[] = {
 #if PEQ_X86_PATHS
+    &simd::kAvx512Paths,
     &simd::kAvx2Paths,
     &simd::kSse41Paths,
 #endif

@@ -1,5 +1,5 @@
-// Every optimised path set of the build (the dispatch's table: AVX2 and
-// SSE4.1 on x86-64, ARMv6 on ARM) against the C reference, stage by stage,
+// Every optimised path set of the build (the dispatch's table: AVX-512, AVX2
+// and SSE4.1 on x86-64, ARMv6 on ARM) against the C reference, stage by stage,
 // each run through the dispatch as the entry points run it: the same
 // instance, run once each way, must end with the same bytes in the frame and
 // in the whole instance. Each path set is tested on its own, whichever the
@@ -461,7 +461,7 @@ const PathSet *expected_choice(const char *forced) {
 // The choice is made once at load: a program started with PEQ_ISA set runs
 // the path it names, or the best below it that the CPU has.
 TEST(SimdDispatch, PeqIsaChoosesThePathAtLoad) {
-    const char *const values[] = {"reference", "sse4.1", "avx2", "armv6", "AVX2", "", nullptr};
+    const char *const values[] = {"reference", "sse4.1", "avx2", "avx512", "armv6", "AVX2", "", nullptr};
     for (const char *value : values) {
         const std::string cmd = (value != nullptr ? "PEQ_ISA='" + std::string(value) + "' " : std::string("env -u PEQ_ISA ")) + PEQ_ISA_PROBE;
         FILE *probe = popen(cmd.c_str(), "r");

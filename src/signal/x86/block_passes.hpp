@@ -42,10 +42,12 @@ RowBlock frame_rows(const Track<Sample> &first_slot, int32_t r0, int32_t rows) {
 }
 
 // The rows r0 .. r0 + rows - 1 of the slots, gathered into the tile (and
-// scattered back with scatter()).
+// scattered back with scatter()), with the engine's column moves if it has
+// them.
 template <typename Sample>
-RowBlock gather_rows(int32_t *tile, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows) {
-    gather(tile, g, tracks, r0, rows);
+RowBlock gather_rows(const Engine &e, int32_t *tile, const Group &g, const Track<Sample> tracks[], int32_t r0,
+                     int32_t rows) {
+    gather(tile, g, tracks, r0, rows, e.columns);
     RowBlock block;
     block.kind = RowKind::tile32;
     block.first = tile;

@@ -1,5 +1,8 @@
 // The gain stage over an instruction-set policy `A` (the engines' policies in
-// lanes_avx2.cpp and lanes_sse41.cpp), included only by those files.
+// lanes_avx512.cpp, lanes_avx2.cpp and lanes_sse41.cpp), included only by
+// those files. It works on whole vectors as they lie in memory (load_raw),
+// whatever the policy's lanes are, so a vector holds sizeof(V) bytes of
+// samples.
 //
 // Per sample this is the reference's arithmetic: the exact product of the
 // sample and the gain word, floored by an arithmetic shift by 11, kept in the
@@ -23,7 +26,7 @@ namespace {
 // Returns how many samples it scaled: the whole vectors of the frame.
 template <class A>
 std::ptrdiff_t scale_lanes(const int16_t *in, int16_t *out, int16_t gain, std::ptrdiff_t total) {
-    constexpr std::ptrdiff_t n = 2 * A::W;  // 16-bit samples per vector
+    constexpr std::ptrdiff_t n = sizeof(typename A::V) / sizeof(int16_t);
     const typename A::V g = A::set1_16(gain);
     std::ptrdiff_t k = 0;
     for (; k + n <= total; k += n) {
@@ -37,14 +40,15 @@ std::ptrdiff_t scale_lanes(const int16_t *in, int16_t *out, int16_t gain, std::p
 
 template <class A>
 std::ptrdiff_t scale_lanes(const int32_t *in, int32_t *out, int16_t gain, std::ptrdiff_t total) {
-    constexpr std::ptrdiff_t n = A::W;
+    constexpr std::ptrdiff_t n = sizeof(typename A::V) / sizeof(int32_t);
+    // The gain word in the lower half of every 64-bit lane.
     const typename A::V g = A::set1(gain);
     std::ptrdiff_t k = 0;
     for (; k + n <= total; k += n) {
-        const typename A::V x = A::load(in + k);
+        const typename A::V x = A::load_raw(in + k);
         const auto even = A::template srl64<11>(A::mul(x, g));
-        const auto odd = A::template sll64<21>(A::mul(A::odd(x), g));
-        A::store(out + k, A::blend_odd(even, odd));
+        const auto odd = A::template sll64<21>(A::mul(A::template srl64<32>(x), g));
+        A::store_raw(out + k, A::blend_odd(even, odd));
     }
     return k;
 }

@@ -11,7 +11,10 @@
 // one multiply serves the even lanes and one the odd lanes (moved down by 32
 // bits). Adding 2^31 to the 64-bit product and keeping the upper 32 bits is
 // the rounding; the upper halves are then summed with 32-bit adds, which wrap
-// like the reference and never carry into a neighbour.
+// like the reference and never carry into a neighbour. A policy whose lanes
+// are 64 bits wide (A::kPaired false: AVX-512, a section per 64-bit lane,
+// its word in the lower half) has no odd lanes: one multiply serves every
+// lane, and the sum's upper half is moved down into the lane's word.
 //
 // The recursion is rearranged so that only the a1 x y1 term waits for the
 // previous output: at step k the terms of x_k that belong to steps k + 1 and
@@ -42,6 +45,8 @@ template <class A, int K, int S, typename Row, bool Narrow, bool Pass, bool Half
 class Lanes {
     using V = typename A::V;
     static constexpr int W = A::W;
+    // Two sections per 64-bit lane (even and odd), or one.
+    static constexpr bool kPaired = A::kPaired;
     static_assert(K >= 1 && K <= W && W % K == 0);
     static_assert(K == W || sizeof(Row) == 4, "a wavefront runs on an int32 tile");
     static_assert(!Half || (!Pass && (K == W || Narrow)));
@@ -86,12 +91,26 @@ private:
         V r1e[S], r1o[S], r2e[S], r2o[S], y[S], out[S];
     };
 
+    // What stage s handed on in the last step: its output, for 16-bit
+    // samples the output's 16-bit sample; with a lane selected, what the
+    // step kept. Formed where it is taken, so that only the outputs stay
+    // live from step to step.
+    V handed_on(const Live &lv, int s) const {
+        if constexpr (Pass) {
+            return lv.out[s];
+        } else if constexpr (Narrow) {
+            return A::and_(lv.y[s], m16_);
+        } else {
+            return lv.y[s];
+        }
+    }
+
     static V term(V c, V v, V round) { return A::add64(A::mul(c, v), round); }
 
     inline __attribute__((always_inline)) void load_plan(Live &lv) {
         round_ = A::round();
-        lo_ = A::set1(-(int32_t{1} << 30));
-        hi_ = A::set1((int32_t{1} << 30) - 1);
+        lo_ = A::clamp_bound(-(int32_t{1} << 30));
+        hi_ = A::clamp_bound((int32_t{1} << 30) - 1);
         // The upper half of each word: a 16-bit output in internal form (for
         // a half output, the upper 17 bits).
         m16_ = A::set1(Half ? -32768 : -65536);
@@ -104,7 +123,7 @@ private:
                 // Doubled: the feedback words, and the input words of stages
                 // that take a half output.
                 if (Half && (i >= 3 || half_input(s))) ce_[s][i] = A::add32(ce_[s][i], ce_[s][i]);
-                co_[s][i] = A::odd(ce_[s][i]);
+                if constexpr (kPaired) co_[s][i] = A::odd(ce_[s][i]);
             }
             sh_[s] = A::shift_info(L.shift);
             pm_[s] = A::load(L.pass);
@@ -123,15 +142,17 @@ private:
                     x2 = A::template sra<1>(x2);
                 }
             }
-            const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
             const V b2x1e = term(ce_[s][2], x1, round_), a2y1e = term(ce_[s][4], y1, round_);
-            const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
             lv.r2e[s] = A::add32(b2x1e, a2y1e);
-            lv.r2o[s] = A::add32(b2x1o, a2y1o);
             lv.r1e[s] = A::add32(A::add32(term(ce_[s][1], x1, round_), term(ce_[s][2], x2, round_)),
                                  A::add32(term(ce_[s][3], y1, round_), term(ce_[s][4], y2, round_)));
-            lv.r1o[s] = A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
-                                 A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
+            if constexpr (kPaired) {
+                const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
+                const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
+                lv.r2o[s] = A::add32(b2x1o, a2y1o);
+                lv.r1o[s] = A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
+                                     A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
+            }
             lv.y[s] = A::zero();
             lv.out[s] = A::zero();
         }
@@ -202,7 +223,7 @@ private:
         // Stages in descending order: each reads the outputs of the step
         // before, which the lower stages overwrite only after it; stage 0's
         // share of the last stage is kept before that stage overwrites it.
-        const V back = lv.out[S - 1];
+        const V back = handed_on(lv, S - 1);
 #pragma GCC unroll 8
         for (int s = S - 1; s >= 0; --s) {
             // With channels across lanes a stage is one chain position, so
@@ -213,13 +234,11 @@ private:
             // up by K lanes; every other stage the outputs of the stage below.
             V x0;
             if constexpr (K == W) {
-                x0 = s == 0 ? in : lv.out[s - 1];
+                x0 = s == 0 ? in : handed_on(lv, s - 1);
             } else {
-                x0 = s == 0 ? A::template shift_in<K>(back, in) : lv.out[s - 1];
+                x0 = s == 0 ? A::template shift_in<K>(back, in) : handed_on(lv, s - 1);
             }
-            const V x0o = A::odd(x0);
             const V y1 = lv.y[s];
-            const V y1o = A::odd(y1);
             // Even lanes, then odd lanes, each sum finished before the next
             // is begun so that few values are live at a time. This step's sum
             // is r1 + b0 x0 + a1 y1; the late term goes last, added to a sum
@@ -228,10 +247,16 @@ private:
             // recursion); in a wavefront b0 x0, because there a vector's input
             // is its own output one step before, moved across lanes. The next
             // steps' partial sums: r1 = r2 + b1 x0 + a2 y1, r2 = b2 x0.
+            // Without odd lanes a wavefront sums its two late terms apart
+            // (r1 + b0 x0 rounded by the 64-bit add, a1 y1 rounded by its
+            // own) and then together, so that neither waits for the other.
             V ae, ao;
             if constexpr (K == W) {
                 ae = A::add32(lv.r1e[s], term(ce_[s][0], x0, round_));
                 ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][3], y1));
+            } else if constexpr (!kPaired) {
+                ae = A::add32(A::add64(A::low_round(lv.r1e[s], round_), A::mul(ce_[s][0], x0)),
+                              term(ce_[s][3], y1, round_));
             } else {
                 ae = A::add32(lv.r1e[s], term(ce_[s][3], y1, round_));
                 ae = A::add64(A::low_round(ae, round_), A::mul(ce_[s][0], x0));
@@ -239,35 +264,58 @@ private:
             V n1e = A::add32(lv.r2e[s], term(ce_[s][1], x0, round_));
             n1e = A::add32(n1e, term(ce_[s][4], y1, round_));
             const V n2e = term(ce_[s][2], x0, round_);
-            if constexpr (K == W) {
-                ao = A::add32(lv.r1o[s], term(co_[s][0], x0o, round_));
-                ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][3], y1o));
+            V n1o, n2o, sum;
+            if constexpr (kPaired) {
+                const V x0o = A::odd(x0), y1o = A::odd(y1);
+                if constexpr (K == W) {
+                    ao = A::add32(lv.r1o[s], term(co_[s][0], x0o, round_));
+                    ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][3], y1o));
+                } else {
+                    ao = A::add32(lv.r1o[s], term(co_[s][3], y1o, round_));
+                    ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][0], x0o));
+                }
+                n1o = A::add32(lv.r2o[s], term(co_[s][1], x0o, round_));
+                n1o = A::add32(n1o, term(co_[s][4], y1o, round_));
+                n2o = term(co_[s][2], x0o, round_);
+                sum = A::combine(ae, ao);
             } else {
-                ao = A::add32(lv.r1o[s], term(co_[s][3], y1o, round_));
-                ao = A::add64(A::low_round(ao, round_), A::mul(co_[s][0], x0o));
+                sum = ae;
             }
-            V n1o = A::add32(lv.r2o[s], term(co_[s][1], x0o, round_));
-            n1o = A::add32(n1o, term(co_[s][4], y1o, round_));
-            const V n2o = term(co_[s][2], x0o, round_);
             // Shift (bits moved out are lost), clamp to 31 bits, double.
-            const V yi = A::min(A::max(A::shl(A::combine(ae, ao), sh_[s]), lo_), hi_);
-            const V y = Half ? yi : A::add32(yi, yi);
-            V link = y;
-            if constexpr (Narrow) link = A::and_(y, m16_);  // the 16-bit output, in internal form
-            if constexpr (Pass) link = A::select(link, x0, pm_[s]);
+            // Without odd lanes that is done on the sum's upper half, where
+            // it lies, the lower half clamped to 0; moving the upper half
+            // down into the lane's word by 31 bits rather than 32 doubles it.
+            const V yi = A::min(A::max(A::shl(sum, sh_[s]), lo_), hi_);
+            V y;
+            if constexpr (kPaired) {
+                y = Half ? yi : A::add32(yi, yi);
+            } else {
+                y = A::template srl64<Half ? 32 : 31>(yi);
+            }
+            // What the stage hands on (see handed_on): with lanes selected,
+            // kept from this step.
+            if constexpr (Pass) {
+                const V link = Narrow ? A::and_(y, m16_) : y;  // the 16-bit output, in internal form
+                lv.out[s] = A::select(link, x0, pm_[s]);
+            }
             if constexpr (Masked && !kWholeStages) {
                 const V act = active(t, s);
-                const V act_e = A::even_mask(act), act_o = A::odd_mask(act);
+                const V act_e = A::even_mask(act);
                 lv.r1e[s] = A::select(lv.r1e[s], n1e, act_e);
-                lv.r1o[s] = A::select(lv.r1o[s], n1o, act_o);
                 lv.r2e[s] = A::select(lv.r2e[s], n2e, act_e);
-                lv.r2o[s] = A::select(lv.r2o[s], n2o, act_o);
+                if constexpr (kPaired) {
+                    const V act_o = A::odd_mask(act);
+                    lv.r1o[s] = A::select(lv.r1o[s], n1o, act_o);
+                    lv.r2o[s] = A::select(lv.r2o[s], n2o, act_o);
+                }
                 lv.y[s] = A::select(lv.y[s], y, act);
             } else {
                 lv.r1e[s] = n1e;
-                lv.r1o[s] = n1o;
                 lv.r2e[s] = n2e;
-                lv.r2o[s] = n2o;
+                if constexpr (kPaired) {
+                    lv.r1o[s] = n1o;
+                    lv.r2o[s] = n2o;
+                }
                 lv.y[s] = y;
             }
             if (Masked && t >= rows_ - 2) {
@@ -275,7 +323,6 @@ private:
                 A::store(ring_.x[e][s], x0);
                 A::store(ring_.y[e][s], y);
             }
-            lv.out[s] = link;
         }
         const int32_t r = t - (depth_ - 1);
         if (!Masked || r >= 0) tail(r, tail_out(lv));
@@ -283,11 +330,11 @@ private:
 
     V tail_out(const Live &lv) const {
         if constexpr (K == W) {
-            return lv.out[S - 1];
+            return handed_on(lv, S - 1);
         } else {
-            V v = lv.out[0];
+            V v = handed_on(lv, 0);
             for (int s = 1; s < S; ++s)
-                if (s == tail_stage_) v = lv.out[s];
+                if (s == tail_stage_) v = handed_on(lv, s);
             return v;
         }
     }

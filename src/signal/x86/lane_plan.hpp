@@ -31,13 +31,17 @@ struct EngineShape {
     int32_t lanes;   // W
     int32_t stages;  // S at most
 };
+// AVX-512: eight sections per 512-bit vector, one per 64-bit lane, so that
+// a pass's coefficients and state fit its 32 registers.
+inline constexpr EngineShape kAvx512Shape{8, 5};
 inline constexpr EngineShape kAvx2Shape{8, 5};
 inline constexpr EngineShape kSse41Shape{4, 3};
 // The widest engine's, which sizes the plan's and the tiles' arrays.
 inline constexpr int kMaxLanes = 8;
 inline constexpr int kMaxStages = 5;
-static_assert(kAvx2Shape.lanes <= kMaxLanes && kSse41Shape.lanes <= kMaxLanes);
-static_assert(kAvx2Shape.stages <= kMaxStages && kSse41Shape.stages <= kMaxStages);
+static_assert(kAvx512Shape.lanes <= kMaxLanes && kAvx2Shape.lanes <= kMaxLanes && kSse41Shape.lanes <= kMaxLanes);
+static_assert(kAvx512Shape.stages <= kMaxStages && kAvx2Shape.stages <= kMaxStages &&
+              kSse41Shape.stages <= kMaxStages);
 // The deepest chain: at most the band count, at least W / K positions, then
 // rounded up to a multiple of the stage count.
 inline constexpr int kMaxDepth = 10 + kMaxStages - 1;

@@ -18,9 +18,12 @@ struct Sse41 {
     using V = __m128i;
     static constexpr int W = kSse41Shape.lanes;
     static constexpr int kMaxStages = kSse41Shape.stages;
+    static constexpr bool kPaired = true;  // even and odd lanes in each 64-bit lane
 
     PEQ_LANE_OP V zero() { return _mm_setzero_si128(); }
     PEQ_LANE_OP V set1(int32_t v) { return _mm_set1_epi32(v); }
+    // The bounds of the clamp, in every lane.
+    PEQ_LANE_OP V clamp_bound(int32_t v) { return set1(v); }
     // 2^31 in the lower half of each 64-bit lane: the rounding addend.
     PEQ_LANE_OP V round() { return _mm_set1_epi64x(int64_t{1} << 31); }
     PEQ_LANE_OP V load(const int32_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }

@@ -163,6 +163,24 @@ int32_t with_columns(int32_t k, bool forward, Op op) {
     }
 }
 
+// An engine's own moves of eight forward columns, where it has them and
+// all eight slots hold a channel.
+int32_t engine_in(const ColumnMoves &m, int32_t *t, const int16_t *const col[8], int32_t rows) {
+    return m.in16(t, col, rows);
+}
+int32_t engine_in(const ColumnMoves &m, int32_t *t, const int32_t *const col[8], int32_t rows) {
+    return m.in32(t, col, rows);
+}
+int32_t engine_out(const ColumnMoves &m, const int32_t *t, int16_t *const col[8], int32_t rows) {
+    return m.out16(t, col, rows);
+}
+int32_t engine_out(const ColumnMoves &m, const int32_t *t, int32_t *const col[8], int32_t rows) {
+    return m.out32(t, col, rows);
+}
+bool engine_takes(const ColumnMoves *m, const Group &g, Layout how) {
+    return m != nullptr && how == Layout::forward_columns && g.k == 8 && g.slots == 8;
+}
+
 template <typename Sample>
 int32_t gather_columns(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0,
                        int32_t rows, bool forward) {
@@ -182,7 +200,8 @@ int32_t scatter_columns(const int32_t *t, const Group &g, const Track<Sample> tr
 }  // namespace
 
 template <typename Sample>
-void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows) {
+void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
+            const ColumnMoves *columns) {
     const int32_t k = g.k;
     const Layout how = layout_of(g, tracks);
     if (how == Layout::rows) {
@@ -196,8 +215,13 @@ void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0
         return;
     }
     int32_t r = 0;
-    if (how == Layout::forward_columns || how == Layout::backward_columns)
+    if (engine_takes(columns, g, how)) {
+        const Sample *col[8];
+        for (int32_t q = 0; q < 8; ++q) col[q] = tracks[q].origin + r0;
+        r = engine_in(*columns, t, col, rows);
+    } else if (how == Layout::forward_columns || how == Layout::backward_columns) {
         r = gather_columns(t, g, tracks, r0, rows, how == Layout::forward_columns);
+    }
     for (int32_t q = 0; q < k; ++q) {
         for (int32_t i = r; i < rows; ++i)
             t[i * k + q] = q < g.slots ? input_form(tracks[q].origin[(r0 + i) * tracks[q].step]) : 0;
@@ -205,7 +229,8 @@ void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0
 }
 
 template <typename Sample>
-void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows) {
+void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
+             const ColumnMoves *columns) {
     const int32_t k = g.k;
     const Layout how = layout_of(g, tracks);
     if (how == Layout::rows) {
@@ -219,17 +244,24 @@ void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int
         return;
     }
     int32_t r = 0;
-    if (how == Layout::forward_columns || how == Layout::backward_columns)
+    if (engine_takes(columns, g, how)) {
+        Sample *col[8];
+        for (int32_t q = 0; q < 8; ++q) col[q] = tracks[q].origin + r0;
+        r = engine_out(*columns, t, col, rows);
+    } else if (how == Layout::forward_columns || how == Layout::backward_columns) {
         r = scatter_columns(t, g, tracks, r0, rows, how == Layout::forward_columns);
+    }
     for (int32_t q = 0; q < g.slots; ++q) {
         for (int32_t i = r; i < rows; ++i)
             tracks[q].origin[(r0 + i) * tracks[q].step] = from_internal(t[i * k + q], Sample{});
     }
 }
 
-template void gather(int32_t *, const Group &, const Track<int16_t> [], int32_t, int32_t);
-template void gather(int32_t *, const Group &, const Track<int32_t> [], int32_t, int32_t);
-template void scatter(const int32_t *, const Group &, const Track<int16_t> [], int32_t, int32_t);
-template void scatter(const int32_t *, const Group &, const Track<int32_t> [], int32_t, int32_t);
+template void gather(int32_t *, const Group &, const Track<int16_t>[], int32_t, int32_t, const ColumnMoves *);
+template void gather(int32_t *, const Group &, const Track<int32_t>[], int32_t, int32_t, const ColumnMoves *);
+template void scatter(const int32_t *, const Group &, const Track<int16_t>[], int32_t, int32_t,
+                      const ColumnMoves *);
+template void scatter(const int32_t *, const Group &, const Track<int32_t>[], int32_t, int32_t,
+                      const ColumnMoves *);
 
 }  // namespace peq::signal::simd

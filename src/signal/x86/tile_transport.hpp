@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "signal/x86/channel_groups.hpp"
+#include "signal/x86/engines.hpp"
 #include "signal/x86/lane_plan.hpp"
 
 namespace peq::signal::simd {
@@ -37,10 +38,13 @@ static_assert(sizeof(BlockTile) >= sizeof(Tile));
 
 // Rows r0 .. r0 + rows - 1 of the group's slots (tracks[q] for slot q) into
 // the tile, K words per row; slots without a channel read as zero. And back.
+// `columns`: an engine's moves of eight forward columns, or none.
 template <typename Sample>
-void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows);
+void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
+            const ColumnMoves *columns = nullptr);
 template <typename Sample>
-void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows);
+void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
+             const ColumnMoves *columns = nullptr);
 
 template <typename Sample>
 RowKind frame_kind() {

@@ -5,6 +5,7 @@
 
 namespace peq::signal::simd {
 
+extern const PathSet kAvx512Paths;
 extern const PathSet kAvx2Paths;
 extern const PathSet kSse41Paths;
 

@@ -88,13 +88,13 @@ struct GroupBlocks {
     void in_block_tile(int32_t *tile) const {
         Track<Sample> slots[kMaxLanes];
         tracks(false, slots);
-        gather(tile, g, slots, 0, span);
+        gather(tile, g, slots, 0, span, e.columns);
         RowBlock rows;
         rows.kind = RowKind::tile32;
         rows.first = tile + static_cast<std::ptrdiff_t>(span - 1) * g.k;
         rows.row_step = -g.k;
         for (int32_t b = 0; b < bands; ++b) run_band(e, g, turning(rows), b, narrow, states);
-        scatter(tile, g, slots, 0, span);
+        scatter(tile, g, slots, 0, span, e.columns);
     }
 
     // A direct group: in place on the frame's rows.
@@ -113,8 +113,8 @@ struct GroupBlocks {
                 tracks(backward, slots);
                 for (int32_t r0 = 0; r0 < span;) {
                     const int32_t rows = chunk_rows(span - r0, false);
-                    run_band(e, g, gather_rows(tile, g, slots, r0, rows), b, narrow, states);
-                    scatter(tile, g, slots, r0, rows);
+                    run_band(e, g, gather_rows(e, tile, g, slots, r0, rows), b, narrow, states);
+                    scatter(tile, g, slots, r0, rows, e.columns);
                     r0 += rows;
                 }
             }
