@@ -19,32 +19,86 @@ OutputStage::OutputStage(const OutputPlan &plan, int channels) : plan_(plan), ch
     clips_.conversion.assign(static_cast<size_t>(channels), 0);
 }
 
-// Triangular noise of +-1 LSB of the file's width: the sum of two uniform
-// values of one LSB each, centred (xorshift64*, fast and plenty for dither).
-int64_t OutputStage::tpdf() {
-    const int shift = 32 - plan_.file_bits;
-    auto next = [this] {
-        rng_ ^= rng_ >> 12;
-        rng_ ^= rng_ << 25;
-        rng_ ^= rng_ >> 27;
-        return rng_ * 2685821657736338717ull;
-    };
-    const uint64_t r = next();
+namespace {
+
+// Triangular noise of +-1 LSB of the file's width (2^shift at 32 bits): the
+// sum of two uniform values of one LSB each, centred (xorshift64*, fast and
+// plenty for dither).
+inline int64_t tpdf(uint64_t &rng, int shift) {
+    rng ^= rng >> 12;
+    rng ^= rng << 25;
+    rng ^= rng >> 27;
+    const uint64_t r = rng * 2685821657736338717ull;
     const int64_t a = static_cast<int64_t>(r >> (64 - shift));
     const int64_t b = static_cast<int64_t>((r >> 8) & ((uint64_t{1} << shift) - 1));
     return a + b - (int64_t{1} << shift);
 }
 
+// The makeup gain and the rounding to the file's width, with the saturations
+// counted per channel (those at the library's own clamp are counted there).
+struct Quantizer {
+    size_t channels = 1;
+    int shift = 0;  // 32 - the file's bits, 0 for 32-bit files
+    int64_t q_hi = 0, q_lo = 0;
+    int64_t makeup = 0;
+    int64_t *conversion = nullptr;
+    uint64_t rng = 0;
+    int64_t peak = 0;
+};
+
+// One loop per combination, with no branch on the plan per sample. The
+// plan comes by value: a local copy, which the counts' stores cannot alias.
+template <bool Makeup, bool Dither, typename T, typename Out>
+Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
+    constexpr bool narrow = sizeof(T) == 2;
+    constexpr int64_t lib_hi = narrow ? 32767 : 2147483646, lib_lo = narrow ? -32768 : -2147483648LL;
+    constexpr int64_t i32_max = std::numeric_limits<int32_t>::max(), i32_min = std::numeric_limits<int32_t>::min();
+    const int64_t half = q.shift ? int64_t{1} << (q.shift - 1) : 0;
+    for (size_t i = 0; i < n; i += q.channels) {
+        for (size_t c = 0; c < q.channels; ++c) {
+            const int64_t sample = in[i + c];
+            int64_t v = narrow ? sample * 65536 : sample;
+            bool clipped = false;
+            if constexpr (Makeup) {
+                v = (v * q.makeup + (int64_t{1} << (makeup_shift - 1))) >> makeup_shift;
+                if (v > i32_max) v = i32_max, clipped = true;
+                if (v < i32_min) v = i32_min, clipped = true;
+            }
+            int64_t r = v;
+            if (q.shift) {
+                int64_t d = 0;
+                if constexpr (Dither) d = tpdf(q.rng, q.shift);
+                r = (v + d + half) >> q.shift;  // to nearest
+                if (r > q.q_hi) r = q.q_hi, clipped = true;
+                if (r < q.q_lo) r = q.q_lo, clipped = true;
+            }
+            q.conversion[c] += clipped && sample != lib_hi && sample != lib_lo;
+            const int64_t left = r * (int64_t{1} << q.shift);  // left-justified 32-bit
+            q.peak = std::max(q.peak, left < 0 ? -left : left);
+            if constexpr (sizeof(Out) == 2) out[i + c] = static_cast<int16_t>(left >> 16);
+            else out[i + c] = static_cast<int32_t>(left);
+        }
+    }
+    return q;
+}
+
+}  // namespace
+
 template <typename T>
 void OutputStage::run(const T *in, int64_t frames, const std::function<void(const int16_t *, int64_t)> &write16,
                       const std::function<void(const int32_t *, int64_t)> &write32) {
-    const size_t n = static_cast<size_t>(frames) * static_cast<size_t>(channels_);
+    const size_t channels = static_cast<size_t>(channels_);
+    const size_t n = static_cast<size_t>(frames) * channels;
     constexpr bool narrow = sizeof(T) == 2;
     // The library's outputs at its clamp: 16-bit samples at their range,
     // 32-bit ones at twice the 31-bit clamp.
     constexpr int64_t lib_hi = narrow ? 32767 : 2147483646, lib_lo = narrow ? -32768 : -2147483648LL;
-    for (size_t i = 0; i < n; ++i)
-        if (in[i] == lib_hi || in[i] == lib_lo) ++clips_.library[i % static_cast<size_t>(channels_)];
+    // Frame by frame, channel by channel: no division per sample.
+    for (size_t c = 0; c < channels; ++c) {
+        int64_t count = 0;
+        for (size_t i = c; i < n; i += channels) count += in[i] == lib_hi || in[i] == lib_lo;
+        clips_.library[c] += count;
+    }
 
     if (plan_.passthrough || (narrow && plan_.makeup == 0 && plan_.file_bits >= 16 && !plan_.dither)) {
         // Nothing to change: 16-bit samples fit every width from 16 bits up.
@@ -61,37 +115,30 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
         }
     }
 
-    const int shift = plan_.file_bits >= 32 ? 0 : 32 - plan_.file_bits;
-    const int64_t q_hi = shift ? (int64_t{1} << (plan_.file_bits - 1)) - 1 : std::numeric_limits<int32_t>::max();
-    const int64_t q_lo = shift ? -(int64_t{1} << (plan_.file_bits - 1)) : std::numeric_limits<int32_t>::min();
+    Quantizer q;
+    q.channels = channels;
+    q.shift = plan_.file_bits >= 32 ? 0 : 32 - plan_.file_bits;
+    q.q_hi = q.shift ? (int64_t{1} << (plan_.file_bits - 1)) - 1 : std::numeric_limits<int32_t>::max();
+    q.q_lo = q.shift ? -(int64_t{1} << (plan_.file_bits - 1)) : std::numeric_limits<int32_t>::min();
+    q.makeup = plan_.makeup;
+    q.conversion = clips_.conversion.data();
+    q.rng = rng_;
     const bool to_shorts = plan_.shorts && plan_.file_bits <= 16;
-    if (to_shorts) out16_.resize(n);
-    else out32_.resize(n);
-    int64_t peak = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const size_t c = i % static_cast<size_t>(channels_);
-        const bool lib_clipped = in[i] == lib_hi || in[i] == lib_lo;
-        int64_t v = narrow ? int64_t{in[i]} * 65536 : int64_t{in[i]};
-        bool clipped = false;
-        if (plan_.makeup) {
-            v = (v * plan_.makeup + (int64_t{1} << (makeup_shift - 1))) >> makeup_shift;
-            if (v > std::numeric_limits<int32_t>::max()) v = std::numeric_limits<int32_t>::max(), clipped = true;
-            if (v < std::numeric_limits<int32_t>::min()) v = std::numeric_limits<int32_t>::min(), clipped = true;
-        }
-        int64_t q = v;
-        if (shift) {
-            const int64_t d = plan_.dither ? tpdf() : 0;
-            q = (v + d + (int64_t{1} << (shift - 1))) >> shift;  // to nearest
-            if (q > q_hi) q = q_hi, clipped = true;
-            if (q < q_lo) q = q_lo, clipped = true;
-        }
-        if (clipped && !lib_clipped) ++clips_.conversion[c];
-        const int64_t left = q * (int64_t{1} << shift);  // left-justified 32-bit
-        peak = std::max(peak, left < 0 ? -left : left);
-        if (to_shorts) out16_[i] = static_cast<int16_t>(left >> 16);
-        else out32_[i] = static_cast<int32_t>(left);
+    const bool dither = plan_.dither && q.shift;
+    const bool makeup = plan_.makeup != 0;
+    auto each = [&](auto *o) {
+        if (makeup) q = dither ? quantize<true, true>(q, in, n, o) : quantize<true, false>(q, in, n, o);
+        else q = dither ? quantize<false, true>(q, in, n, o) : quantize<false, false>(q, in, n, o);
+    };
+    if (to_shorts) {
+        out16_.resize(n);
+        each(out16_.data());
+    } else {
+        out32_.resize(n);
+        each(out32_.data());
     }
-    peak_ = std::max(peak_, peak);
+    rng_ = q.rng;
+    peak_ = std::max(peak_, q.peak);
     if (to_shorts) write16(out16_.data(), frames);
     else write32(out32_.data(), frames);
 }

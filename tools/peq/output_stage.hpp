@@ -52,7 +52,6 @@ private:
     template <typename T>
     void run(const T *in, int64_t frames, const std::function<void(const int16_t *, int64_t)> &write16,
              const std::function<void(const int32_t *, int64_t)> &write32);
-    int64_t tpdf();
 
     OutputPlan plan_;
     int channels_;
