@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_signal.hpp"
 #include "peq/peq.h"
 
 namespace {
@@ -78,17 +79,8 @@ public:
         desc_.block_base = block_.get();
         b_.init(&desc_);
         const size_t total = static_cast<size_t>(kFrame) * static_cast<size_t>(s.channels);
-        in_.resize(total);
+        fill_bench_signal(in_, total, s.bits);
         out_.resize(total);
-        std::mt19937 rng(1234);
-        const int32_t limit = s.bits == 16 ? 16000 : 1 << 30;
-        std::uniform_int_distribution<int32_t> d(-limit, limit);
-        if (s.bits == 16) {
-            auto *p = reinterpret_cast<int16_t *>(in_.data());
-            for (size_t i = 0; i < total; ++i) p[i] = static_cast<int16_t>(d(rng));
-        } else {
-            for (auto &x : in_) x = d(rng);
-        }
         static const int32_t fc[10] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
         static const int32_t gain[10] = {30, -40, 50, -60, 30, -30, 60, -50, 40, -30};
         std::memset(&p_, 0, sizeof p_);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_signal.hpp"
 #include "peq/peq_internal.h"
 #include "signal/dispatch.hpp"
 
@@ -81,17 +82,8 @@ public:
         desc_.block_base = block_.get();
         peq_ppp_init(&desc_);
         const size_t total = static_cast<size_t>(s.frame_len) * static_cast<size_t>(s.channels);
-        in_.resize(total);
+        fill_bench_signal(in_, total, s.bits);
         out_.resize(total);
-        std::mt19937 rng(1234);
-        const int32_t limit = s.bits == 16 ? 16000 : 1 << 30;
-        std::uniform_int_distribution<int32_t> d(-limit, limit);
-        if (s.bits == 16) {
-            auto *p = reinterpret_cast<int16_t *>(in_.data());
-            for (size_t i = 0; i < total; ++i) p[i] = static_cast<int16_t>(d(rng));
-        } else {
-            for (auto &x : in_) x = d(rng);
-        }
         std::memset(&params_, 0, sizeof params_);
         params_.in_buf = in_.data();
         params_.out_buf = out_.data();
