@@ -12,8 +12,10 @@
 # unpack it. `proc` and `/dev/pts` are mounted for the run and unmounted on
 # every exit path, and the root is removed afterwards unless --keep is given.
 # The demo passes when peq-demo/output.wav and peq-demo/response.png exist
-# and the tool printed its summary line. Prints one verdict line with the time taken; the full log
-# is in build/fresh-machine.log.
+# and the tool printed its summary line. Prints the test suite's summary
+# (each preset's ctest verdict, the fuzz run) when `make check` ran, and one
+# verdict line with the time taken; the full log is in
+# build/fresh-machine.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -171,6 +173,10 @@ for command in "${commands[@]}"; do
       say "FAIL: \`$command\` of $short ran but left no ${missing%, } ($(elapsed "$command_started"))"
       exit 1
     fi
+  fi
+  # The suite's own summary, so that the caller sees what was tested.
+  if [[ $command == "${readme[1]}" ]]; then
+    sed -n "/^=== ${readme[1]} ===$/,\$p" "$log" | sed -n '/^=== summary ===$/,$p'
   fi
   report+=("\`$command\` $(elapsed "$command_started")")
 done
