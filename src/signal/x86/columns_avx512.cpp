@@ -5,15 +5,7 @@
 // 16-bit sample s becomes s x 65536 and goes back as the upper half of its
 // word, as the internal form has it (biquad_step.hpp). This file alone is
 // compiled with the AVX-512 flags; only the AVX-512 engine calls it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "signal/x86/avx512_intrinsics.hpp"
 
 #include <cstdint>
 

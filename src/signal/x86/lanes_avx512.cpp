@@ -10,18 +10,7 @@
 // A lane's upper half is don't-care wherever the engine keeps a word:
 // vpmuldq reads the lower halves only, and stores narrow each lane to its
 // lower half.
-// GCC 12's AVX-512 intrinsics start some results from a deliberately
-// undefined vector (_mm512_undefined_epi32), which its uninitialised-value
-// warnings report inside the header.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "signal/x86/avx512_intrinsics.hpp"
 
 #include <cstdint>
 
