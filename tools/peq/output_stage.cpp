@@ -34,14 +34,22 @@ inline int64_t tpdf(uint64_t &rng, int shift) {
     return a + b - (int64_t{1} << shift);
 }
 
+// The library's outputs at its clamp: 16-bit samples at their range, 32-bit
+// ones at twice the 31-bit clamp.
+template <typename T>
+constexpr bool at_library_clamp(int64_t s) {
+    if constexpr (sizeof(T) == 2) return s == 32767 || s == -32768;
+    else return s == 2147483646 || s == -2147483648LL;
+}
+
 // The makeup gain and the rounding to the file's width, with the saturations
-// counted per channel (those at the library's own clamp are counted there).
+// counted per channel: at the library's own clamp, or else in the conversion.
 struct Quantizer {
     size_t channels = 1;
     int shift = 0;  // 32 - the file's bits, 0 for 32-bit files
     int64_t q_hi = 0, q_lo = 0;
     int64_t makeup = 0;
-    int64_t *conversion = nullptr;
+    int64_t *library = nullptr, *conversion = nullptr;
     uint64_t rng = 0;
     int64_t peak = 0;
 };
@@ -51,7 +59,6 @@ struct Quantizer {
 template <bool Makeup, bool Dither, typename T, typename Out>
 Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
     constexpr bool narrow = sizeof(T) == 2;
-    constexpr int64_t lib_hi = narrow ? 32767 : 2147483646, lib_lo = narrow ? -32768 : -2147483648LL;
     constexpr int64_t i32_max = std::numeric_limits<int32_t>::max(), i32_min = std::numeric_limits<int32_t>::min();
     const int64_t half = q.shift ? int64_t{1} << (q.shift - 1) : 0;
     for (size_t i = 0; i < n; i += q.channels) {
@@ -72,7 +79,9 @@ Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
                 if (r > q.q_hi) r = q.q_hi, clipped = true;
                 if (r < q.q_lo) r = q.q_lo, clipped = true;
             }
-            q.conversion[c] += clipped && sample != lib_hi && sample != lib_lo;
+            const bool at_clamp = at_library_clamp<T>(sample);
+            q.library[c] += at_clamp;
+            q.conversion[c] += clipped && !at_clamp;
             const int64_t left = r * (int64_t{1} << q.shift);  // left-justified 32-bit
             q.peak = std::max(q.peak, left < 0 ? -left : left);
             if constexpr (sizeof(Out) == 2) out[i + c] = static_cast<int16_t>(left >> 16);
@@ -90,20 +99,16 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
     const size_t channels = static_cast<size_t>(channels_);
     const size_t n = static_cast<size_t>(frames) * channels;
     constexpr bool narrow = sizeof(T) == 2;
-    // The library's outputs at its clamp: 16-bit samples at their range,
-    // 32-bit ones at twice the 31-bit clamp.
-    constexpr int64_t lib_hi = narrow ? 32767 : 2147483646, lib_lo = narrow ? -32768 : -2147483648LL;
-    // Frame by frame, channel by channel: no division per sample.
-    for (size_t c = 0; c < channels; ++c) {
-        int64_t count = 0;
-        for (size_t i = c; i < n; i += channels) count += in[i] == lib_hi || in[i] == lib_lo;
-        clips_.library[c] += count;
-    }
-
     if (plan_.passthrough || (narrow && plan_.makeup == 0 && plan_.file_bits >= 16 && !plan_.dither)) {
         // Nothing to change: 16-bit samples fit every width from 16 bits up.
         int64_t lo = 0, hi = 0;
-        for (size_t i = 0; i < n; ++i) lo = std::min<int64_t>(lo, in[i]), hi = std::max<int64_t>(hi, in[i]);
+        for (size_t i = 0; i < n; i += channels) {
+            for (size_t c = 0; c < channels; ++c) {
+                const int64_t s = in[i + c];
+                clips_.library[c] += at_library_clamp<T>(s);
+                lo = std::min(lo, s), hi = std::max(hi, s);
+            }
+        }
         peak_ = std::max(peak_, std::max(hi, -lo) * (narrow ? 65536 : 1));
         if constexpr (narrow) {
             if (plan_.shorts) return write16(in, frames);
@@ -121,6 +126,7 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
     q.q_hi = q.shift ? (int64_t{1} << (plan_.file_bits - 1)) - 1 : std::numeric_limits<int32_t>::max();
     q.q_lo = q.shift ? -(int64_t{1} << (plan_.file_bits - 1)) : std::numeric_limits<int32_t>::min();
     q.makeup = plan_.makeup;
+    q.library = clips_.library.data();
     q.conversion = clips_.conversion.data();
     q.rng = rng_;
     const bool to_shorts = plan_.shorts && plan_.file_bits <= 16;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "peq/peq.h"
+#include "peq_test_support.hpp"
 #include "peq/peq_internal.h"
 
 // The plugin records its count on each entry: a leaf without branches.
@@ -114,18 +115,9 @@ int frames(int32_t max_updates, int count) {
         r = r * 1664525u + 1013904223u;
         s = static_cast<int16_t>(r >> 18);  // a quarter of full scale
     }
-    peq_frame_params p{};
-    p.in_buf = samples.data();
-    p.out_buf = samples.data();
-    p.frame_len = kLen;
-    p.bits_per_sample = 16;
-    p.sample_rate = 48000;
-    p.channel_count = kChannels;
-    p.channel_mask = 0xFF;
+    peq_frame_params p = peq::test::make_params(samples.data(), samples.data(), kLen, kChannels);
     p.max_updates = max_updates;
-    p.master_gain = 0;
     for (int32_t c = 0; c < kChannels; ++c) {
-        p.channel_volume[c] = 0;
         p.group_map |= c << (3 * c);
         p.band_count[c] = PEQ_MAX_BANDS;
         // Bands 20 Hz to 20 kHz, gains from -12 to +12 dB, Q from 0.5 to 8,
@@ -160,17 +152,9 @@ int scene_frames(int32_t bits, int32_t planar, int count) {
         s = static_cast<Sample>(sizeof(Sample) == 2 ? static_cast<int32_t>(r) >> 18
                                                     : static_cast<int32_t>(r) >> 2);
     }
-    peq_frame_params p{};
-    p.in_buf = in.data();
-    p.out_buf = out.data();
-    p.frame_len = kLen;
-    p.bits_per_sample = bits;
+    peq_frame_params p = peq::test::make_params(in.data(), out.data(), kLen, kChannels, bits);
     p.planar = planar;
-    p.sample_rate = 48000;
-    p.channel_count = kChannels;
-    p.channel_mask = 0xFF;
     p.scene_select = 5;
-    p.max_updates = 4;
     p.master_gain = -100;
     peq_frame_info info{};
     // Ten bands, four designs per frame: three frames sweep, one more to settle.
