@@ -116,12 +116,20 @@ TEST(ImportFormat, DeviceNotedOtherCommandsRefused) {
 }
 
 // The gain stage takes 6 dB of headroom in 0.5 dB steps toward 0 dB: a
-// preamp it moves by 0.05 dB or more is reported with the applied level.
-TEST(ImportFormat, PreampWarningGivesTheAppliedLevel) {
+// preamp it moves by 0.05 dB or more is noted with the device's level (the
+// tool delivers an import's preamp as written); a config's master gain so
+// moved is a warning.
+TEST(ImportFormat, PreampNoteGivesTheDevicesLevel) {
     const auto moved = peq_settings::read_import("Preamp: -6.1 dB\nFilter: ON PK Fc 100 Hz Gain 3 dB Q 2\n", "p.txt");
-    EXPECT_TRUE(has(moved.warnings, "p.txt:1:9: master gain -6.1 dB is applied as -12.0 dB")) << all(moved);
+    EXPECT_TRUE(has(moved.notes, "p.txt:1:9: preamp -6.1 dB: the device's gain stage applies -12.0 dB")) << all(moved);
+    EXPECT_TRUE(has(moved.notes, "the tool delivers -6.1 dB after the library")) << all(moved);
+    EXPECT_TRUE(moved.warnings.empty()) << all(moved);
+    EXPECT_TRUE(moved.settings.master_gain_is_preamp);
     const auto exact = peq_settings::read_import("Preamp: -6.5 dB\nFilter: ON PK Fc 100 Hz Gain 3 dB Q 2\n", "p.txt");
-    EXPECT_FALSE(has(exact.warnings, "is applied as")) << all(exact);
+    EXPECT_FALSE(has(exact.notes, "gain stage applies")) << all(exact);
+    const auto config = peq_settings::read_config(R"({"scene": 3, "master_gain_db": -6.1})", "c.json");
+    EXPECT_TRUE(has(config.warnings, "c.json: /master_gain_db: master gain -6.1 dB is applied as -12.0 dB")) << all(config);
+    EXPECT_FALSE(config.settings.master_gain_is_preamp);
 }
 
 // Malformed filter lines: each problem at its column.

@@ -393,4 +393,47 @@ TEST(Import, FitAndExport) {
     }
 }
 
+// AutoEQ's file through `export` and back, as a user does it: the second
+// export is the first byte for byte (the same name in other folders), with
+// the file's Preamp as written and the gain stage's level in a comment.
+TEST(Import, ApoExportRoundTripIsByteStable) {
+    const auto dir = scratch();
+    for (const char *d : {"a", "b", "c"}) fs::create_directories(dir / d);
+    fs::copy_file(std::string(PEQ_FIXTURES) + "/autoeq_ParametricEQ.txt", dir / "a" / "eq.txt");
+    for (const char *step : {"cd a && ", "cd b && "}) {
+        const std::string to = step[3] == 'a' ? "../b/eq.txt" : "../c/eq.txt";
+        const ToolRun r = tool_test::shell(std::string(step) + tool_test::tool + " export eq.txt --format apo -o " + to, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string once = slurp(dir / "b" / "eq.txt"), twice = slurp(dir / "c" / "eq.txt");
+    EXPECT_NE(once.find("\nPreamp: -6.10 dB\n"), std::string::npos) << once;
+    // -6.1 dB less 6 dB of headroom, in the table's step toward 0 dB: -12.0 dB.
+    EXPECT_NE(once.find("# stage applies -12.0"), std::string::npos) << once;
+    EXPECT_EQ(once, twice);
+}
+
+// A 5.1 config: `export` covers its six channels unless told, every group
+// in a Channel section; for 2 channels it says what it leaves out.
+TEST(Import, ExportCoversEveryChannelsGroup) {
+    const auto dir = scratch();
+    std::ofstream(dir / "surround.json") << R"({"groups": [
+        {"name": "front", "bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 3, "q": 1}]},
+        {"name": "centre", "bands": [{"type": "peak", "freq_hz": 2000, "gain_db": -2, "q": 2}]},
+        {"name": "sub", "bands": [{"type": "lowshelf", "freq_hz": 60, "gain_db": 4}]}],
+      "channel_groups": [0, 0, 1, 2, 0, 0]})";
+    const ToolRun all = tool_test::peq("export surround.json --format apo", dir);
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("for 6 channels"), std::string::npos) << all.out;
+    for (const char *section : {"Channel: 1 2 5 6\n", "Channel: 3\n", "Channel: 4\n"})
+        EXPECT_NE(all.out.find(section), std::string::npos) << section << all.out;
+    EXPECT_EQ(all.err.find("warning"), std::string::npos) << all.err;
+    const ToolRun two = tool_test::peq("export surround.json --format camilladsp --channels 2", dir);
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_NE(two.err.find("warning: group 'centre' (on channel 3) is left out of a 2-channel export; --channels 3 writes it"),
+              std::string::npos) << two.err;
+    EXPECT_NE(two.err.find("warning: group 'sub' (on channel 4) is left out of a 2-channel export; --channels 4 writes it"),
+              std::string::npos) << two.err;
+    EXPECT_EQ(two.out.find("peq_2_1"), std::string::npos) << two.out;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // One file through the library: reading, the stream, the output's format,
 // dither and makeup, and the summary of what happened to the audio.
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -120,18 +121,13 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     plan.file_bits = file_bits_of(ofmt.format);
     plan.shorts = shorts_are_exact(ofmt.format);
     const bool narrows = plan.file_bits < 32 && plan.file_bits < (sc.bits == 16 ? 16 : 32);
-    double makeup_db = 0;
+    // The level: the device's with --as-device, else as asked (an automatic
+    // preamp from the cascade at this file's rate and channels).
+    const LevelPlan level = plan_level(sc.settings, job.as_device ? Level::library : job.level.value_or(default_level(sc.settings)),
+                                       job.as_device ? std::nullopt : job.makeup_db, fmt.sample_rate, fmt.channels);
     if (!job.as_device) {
-        plan.dither = job.dither.value_or(plan.file_bits <= 16) && (narrows || job.makeup_db || job.makeup_auto) &&
-                      plan.file_bits < 32;
-        if (job.makeup_auto) {
-            const int32_t g = master_gain_factor(peq_settings::to_tenths(sc.settings.master_gain_db));
-            plan.makeup = makeup_factor_undoing(g);
-            makeup_db = -master_gain_applied_db(peq_settings::to_tenths(sc.settings.master_gain_db));
-        } else if (job.makeup_db) {
-            plan.makeup = makeup_factor_db(*job.makeup_db);
-            makeup_db = *job.makeup_db;
-        }
+        plan.makeup = level.factor;
+        plan.dither = job.dither.value_or(plan.file_bits <= 16) && (narrows || plan.makeup) && plan.file_bits < 32;
     }
 
     SafeOutput safe(out);
@@ -168,7 +164,7 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     const int64_t in_clips = total(reader.clipped()), lib_clips = total(stats.clips.library),
                   conv_clips = total(stats.clips.conversion);
     std::string conversion = "the conversion to " + format_name(ofmt.format);
-    if (plan.makeup) conversion += " (makeup " + db_text(makeup_db) + ")";
+    if (plan.makeup) conversion += " (" + db_text(20 * std::log10(plan.makeup / double(1 << makeup_shift))) + " after the library)";
     if (in_clips)
         r.clip_warnings.push_back("warning: " + in + ": " + per_channel(reader.clipped()) + " of " +
                                   std::to_string(samples) +
@@ -180,11 +176,12 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     if (conv_clips)
         r.clip_warnings.push_back("warning: " + out + ": " + per_channel(stats.clips.conversion) + " of " +
                                   std::to_string(samples) + " samples clipped in " + conversion +
-                                  (plan.makeup ? "; lower --makeup" : ""));
+                                  level.clip_hint);
 
     std::string path = std::to_string(sc.bits) + "-bit path";
     if (job.as_device) path += " as the device";
-    if (plan.makeup) path += ", makeup " + db_text(makeup_db);
+    path += ", level: " + level.text;
+    if (level.makeup_db) path += ", makeup " + db_text(level.makeup_db);
     if (plan.dither) path += ", TPDF dither to " + std::to_string(plan.file_bits) + " bits";
     else if (!job.as_device && plan.file_bits < 32 && (narrows || plan.makeup))
         path += ", rounded to " + std::to_string(plan.file_bits) + " bits";

@@ -91,6 +91,8 @@ struct Parser {
 
     void channel(const std::vector<Token> &t, int head_column) {
         sections = true;
+        auto &named = r.settings.channels_named;
+        named = std::max(named, 1);
         std::array<bool, PEQ_MAX_CHANNELS> sel{};
         if (t.empty()) {
             error(head_column, "Channel needs channel names or numbers (L R C SUB RL RR SL SR, 1 to 8, or all)");
@@ -103,8 +105,10 @@ struct Parser {
                 sel.fill(true);
             } else if (auto it = channel_names.find(u); it != channel_names.end()) {
                 sel[static_cast<size_t>(it->second)] = true;
+                named = std::max(named, it->second + 1);
             } else if (detail::parse_number(tok.text, n) && n >= 1 && n <= PEQ_MAX_CHANNELS && n == static_cast<int>(n)) {
                 sel[static_cast<size_t>(n) - 1] = true;
+                named = std::max(named, static_cast<int>(n));
             } else {
                 error(tok.column, "unknown channel \"" + tok.text +
                                       "\"; accepted L R C SUB RL RR SL SR, 1 to 8, or all (the equalizer runs at most 8 channels)");
@@ -282,7 +286,7 @@ struct Parser {
         }
         if (items.empty() && settings_seen && r.errors.empty())
             r.warnings.push_back({Location{files.front(), 0, 0, {}}, "no active filter in the file"});
-        if (preamp_seen) detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.warnings);
+        if (preamp_seen) detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.notes, true);
     }
 };
 
@@ -291,6 +295,7 @@ struct Parser {
 Result read_import(std::string_view text, const std::string &file, int rate) {
     Result r;
     r.settings.source = file;
+    r.settings.master_gain_is_preamp = true;
     auto nothing = [&](const std::string &why) {
         Result none;
         none.settings.source = file;

@@ -206,7 +206,7 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
 }
 
 void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &errors,
-                       std::vector<Diagnostic> &warnings) {
+                       std::vector<Diagnostic> &moved, bool preamp) {
     if (!std::isfinite(db) || std::fabs(db) > limits::master_gain_abs_db) {
         errors.push_back({at, "master gain " + format_number(db, 2) + " dB is out of range; accepted " +
                                   format_number(-limits::master_gain_abs_db, 0) + " to +" +
@@ -214,18 +214,30 @@ void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &e
                                   master_gain_range_text() + ")"});
         return;
     }
+    const double applied = master_gain_applied_db(to_tenths(db));
+    const std::string delivered = "; the tool delivers " + format_db(db) +
+                                  " after the library unless asked for the library's level";
     if (db < limits::master_gain_low_db - 0.05 || db > limits::master_gain_high_db + 0.05) {
-        warnings.push_back({at, "master gain " + format_db(db) + " is clamped by the library to the range " +
-                                    master_gain_range_text()});
+        if (preamp)
+            moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage clamps it to " +
+                                     master_gain_range_text() + " and applies " + format_db(applied) + delivered});
+        else
+            moved.push_back({at, "master gain " + format_db(db) + " is clamped by the library to the range " +
+                                     master_gain_range_text()});
         return;
     }
     // The gain stage works in 0.5 dB steps below a fixed headroom.
     const double headroom = limits::master_gain_headroom_db;
-    const double applied = master_gain_applied_db(to_tenths(db));
-    if (std::fabs(applied - (db - headroom)) >= 0.05)
-        warnings.push_back({at, "master gain " + format_db(db) + " is applied as " + format_db(applied) +
-                                    ": the gain stage takes " + format_number(headroom, 0) + " dB of headroom (" +
-                                    format_db(db - headroom) + ") and moves in 0.5 dB steps, toward 0 dB"});
+    if (std::fabs(applied - (db - headroom)) < 0.05) return;
+    if (preamp) {
+        moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage applies " + format_db(applied) +
+                                 " (" + format_number(headroom, 0) + " dB of headroom, in 0.5 dB steps toward 0 dB)" +
+                                 delivered});
+        return;
+    }
+    moved.push_back({at, "master gain " + format_db(db) + " is applied as " + format_db(applied) +
+                             ": the gain stage takes " + format_number(headroom, 0) + " dB of headroom (" +
+                             format_db(db - headroom) + ") and moves in 0.5 dB steps, toward 0 dB"});
 }
 
 }  // namespace detail

@@ -147,6 +147,14 @@ struct Settings {
     // Enabled (filtered) channels, 0-based; none given means every channel.
     std::optional<std::vector<int>> channels;
     double master_gain_db = 0.0;
+    // An import's master gain is the preamp of the program the file comes
+    // from: the level its user hears, which the tool delivers by default.
+    // A config's is the record's value, which the device's gain stage
+    // applies below its headroom.
+    bool master_gain_is_preamp = false;
+    // The highest channel (from 1) an import's Channel lines name, at least 1
+    // when it has any; 0 otherwise. Channels beyond still run a group.
+    int channels_named = 0;
     bool zero_phase = false;
     int max_updates = PEQ_DEFAULT_MAX_UPDATES;
     Location scene_where, master_gain_where, channels_where;
@@ -225,6 +233,19 @@ peq_frame_params to_record(const Settings &settings, int channel_count,
 // Beside the record: the settings group (index into Settings::groups) that
 // each group of the record holds, in the record's order.
 std::vector<int> groups_in_record(const Settings &settings);
+// The groups the record runs on a stream of `channel_count` channels: each
+// slot with bands and the enabled channels it filters (0-based); a scene is
+// one group with its bands. Disabled channels are left out.
+struct RecordGroup {
+    int slot = 0;
+    std::vector<int> channels;
+    std::vector<peq_band> bands;
+};
+std::vector<RecordGroup> record_groups(const Settings &settings, int channel_count,
+                                       ZeroPhaseGains gains = ZeroPhaseGains::as_written);
+// The channels the settings name: an import's Channel lines, a config's
+// channel_groups and channels lists (at least 1).
+int channels_named(const Settings &settings);
 // The record gain `delivered` sends for a custom band's gain in zero-phase
 // mode: half of it, to 0.1 dB, halves away from zero (peq_host.h).
 int32_t zero_phase_record_gain(int32_t record_gain);
