@@ -52,6 +52,7 @@
  * ]| Plays live audio through the bands of a settings file, in zero-phase mode.
  */
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <gst/audio/audio.h>
@@ -462,6 +463,17 @@ static gboolean gst_peq_sink_event(GstBaseTransform *trans, GstEvent *event) {
  * the new rate; any other change of format starts a fresh instance. */
 static gboolean gst_peq_setup(GstAudioFilter *filter, const GstAudioInfo *info) {
     GstPeq *self = GST_PEQ(filter);
+    /* The bands the stream's rate cannot run (the host kit's rule, as the
+     * peq tool and the ALSA plug-in apply it). */
+    char problem[512];
+    GST_OBJECT_LOCK(self);
+    const int refused = peq_host_record_check(GST_AUDIO_INFO_RATE(info), &self->props, problem, sizeof problem);
+    GST_OBJECT_UNLOCK(self);
+    if (refused != PEQ_HOST_BAND_OK) {
+        GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("peq cannot run its settings at %d Hz: %s.", GST_AUDIO_INFO_RATE(info), problem),
+                          ("%s", problem));
+        return FALSE;
+    }
     if (!self->have_info || !same_format(info, &self->last_info)) self->need_init = TRUE;
     if (self->have_info && GST_AUDIO_INFO_RATE(info) != GST_AUDIO_INFO_RATE(&self->last_info))
         self->have_base = FALSE;
@@ -581,6 +593,14 @@ static void set_config(GstPeq *self, const gchar *path) {
     GST_OBJECT_LOCK(self);
     const gboolean running = self->block != NULL;
     const gboolean zp_before = self->props.zero_phase != 0;
+    if (!error && given && running && self->have_info) {
+        /* A stream already runs at its rate: refused like a bad file. */
+        char problem[512];
+        if (peq_host_record_check(GST_AUDIO_INFO_RATE(&self->last_info), &c, problem, sizeof problem) !=
+                PEQ_HOST_BAND_OK &&
+            (error = malloc(strlen(problem) + 1)) != NULL)
+            memcpy(error, problem, strlen(problem) + 1);
+    }
     if (error && running) {
         /* While playing, a broken file leaves the settings as they are. */
         GST_OBJECT_UNLOCK(self);

@@ -9,7 +9,9 @@
  * - the zero-phase alignment: the channels the library filters in
  *   zero-phase mode come one frame late, and the aligner gives each frame
  *   its own filtered channels back from the next frame's output,
- * - the gain a host sends for a custom band in zero-phase mode.
+ * - the gain a host sends for a custom band in zero-phase mode,
+ * - the bands a stream's rate cannot run: at or above half the rate, or so
+ *   close to it that the library's rounding sustains a tone.
  *
  * Plain C99 over the library's records. Nothing here allocates, blocks or
  * keeps global state: every buffer is the host's, so a real-time host can
@@ -19,6 +21,7 @@
 #ifndef PEQ_HOST_H
 #define PEQ_HOST_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "peq/peq.h"
@@ -100,6 +103,43 @@ void peq_host_align_clear(peq_host_aligner *aligner);
  * that wants the gain set sends half of it, to the record's 0.1 dB, halves
  * rounded away from zero. */
 int32_t peq_host_zero_phase_gain(int32_t record_gain);
+
+/* Bands the rate cannot run. Near half the rate a band's poles sit next to
+ * z = -1 and the denominator of its coefficient words at half the rate,
+ * d = 1 - scale x (-neg_a1 + neg_a2) / 2^31, shrinks towards 0 (a peak's is
+ * about 4 / a0, a0 growing with tan(pi fc / fs)^2). The kernels' rounding,
+ * amplified by the scale and divided by d, then keeps a tone near half the
+ * rate going after the audio stops: measured on the library's output after
+ * a noise burst (16- and 32-bit paths, 8 to 384 kHz, every type, gains of
+ * -60 to +24 dB, Q 0.1 to 100), the tone stays below -110 dBFS RMS while
+ * scale / d is at most PEQ_HOST_RING_RATIO and grows by about 20 dB a
+ * decade beyond (-96 dBFS, a 16-bit LSB, near 16000; louder than -30 dBFS
+ * and unstable when d reaches 0, fc within 0.001 % of half the rate). The
+ * limit depends on fc / fs, the type, the gain and the Q, not on the rate
+ * alone: a peak of Q 0.7 runs up to 0.4897 fs, a shelf of +-6 dB up to
+ * about 0.47 fs, a deep broad cut (large a0) lower. */
+#define PEQ_HOST_RING_RATIO 1000
+
+#define PEQ_HOST_BAND_OK 0
+#define PEQ_HOST_BAND_HALF_RATE 1 /* fc at or above half the rate: no design */
+#define PEQ_HOST_BAND_RINGS 2     /* below it, but the rounding sustains a tone */
+
+/* What the rate makes of one band of a custom group: PEQ_HOST_BAND_OK, or
+ * one of the problems above, with a message naming the band, the highest
+ * frequency this band (its type, gain and Q) takes at the rate and what to
+ * do, into message[size] (none when message is NULL). A rate of 0 or less
+ * and a type outside the three band types are not this check's: OK. */
+int peq_host_band_check(int32_t sample_rate, const peq_band *band, char *message, size_t size);
+
+/* The highest fc (0.1 Hz) at which this band, with its type, gain and Q,
+ * neither reaches half the rate nor rings: what a live control clamps to.
+ * 0 when no frequency does. */
+int32_t peq_host_band_fc_limit(int32_t sample_rate, const peq_band *band);
+
+/* The same over a record's custom groups (none for a scene): the first band
+ * with a problem, its message prefixed with "group G band B: " (counted
+ * from 1). PEQ_HOST_BAND_OK when every band runs at the rate. */
+int peq_host_record_check(int32_t sample_rate, const peq_frame_params *record, char *message, size_t size);
 
 /* A list of channels as users write it: "all", one channel number, or
  * numbers and ranges counted from 1 and joined by commas ("1,2", "1-4,6").
