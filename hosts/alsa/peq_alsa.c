@@ -89,7 +89,7 @@ static snd_pcm_sframes_t transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_
 /* A band at or above half the sampling rate has no design, and one close
  * to it rings (the host kit's rule). */
 static int check_rate(const Peq *self) {
-    char message[512];
+    char message[700];
     if (peq_host_record_check((int32_t)self->ext.rate, &self->opt.settings, message, sizeof message) == PEQ_HOST_BAND_OK)
         return 0;
     SNDERR("PCM %s: the config file's %s (or resample to a higher rate in front of the PCM: a plug PCM whose "

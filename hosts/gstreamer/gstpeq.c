@@ -465,7 +465,7 @@ static gboolean gst_peq_setup(GstAudioFilter *filter, const GstAudioInfo *info) 
     GstPeq *self = GST_PEQ(filter);
     /* The bands the stream's rate cannot run (the host kit's rule, as the
      * peq tool and the ALSA plug-in apply it). */
-    char problem[512];
+    char problem[700];
     GST_OBJECT_LOCK(self);
     const int refused = peq_host_record_check(GST_AUDIO_INFO_RATE(info), &self->props, problem, sizeof problem);
     GST_OBJECT_UNLOCK(self);
@@ -595,7 +595,7 @@ static void set_config(GstPeq *self, const gchar *path) {
     const gboolean zp_before = self->props.zero_phase != 0;
     if (!error && given && running && self->have_info) {
         /* A stream already runs at its rate: refused like a bad file. */
-        char problem[512];
+        char problem[700];
         if (peq_host_record_check(GST_AUDIO_INFO_RATE(&self->last_info), &c, problem, sizeof problem) !=
                 PEQ_HOST_BAND_OK &&
             (error = malloc(strlen(problem) + 1)) != NULL)

@@ -1,14 +1,12 @@
 /*
  * peq host kit: bypass frames, priming, zero-phase alignment, zero-phase
- * custom gains, channel lists, the bands a rate cannot run (peq_host.h).
+ * custom gains, channel lists (peq_host.h); the bands a rate cannot run are
+ * in peq_host_bands.c.
  */
 #include "peq_host.h"
 
 #include <stddef.h>
-#include <stdio.h>
 #include <string.h>
-
-#include "peq/peq_internal.h"
 
 int peq_host_is_bypass(const peq_frame_params *params, const peq_frame_info *info) {
     int32_t c;
@@ -139,85 +137,4 @@ int peq_host_channel_mask(const char *text, uint32_t *mask) {
     }
     *mask = m;
     return 0;
-}
-
-/* 1 when the band's words leave too little of the denominator at half the
- * rate (see PEQ_HOST_RING_RATIO), from the library's own design. */
-static int band_rings(int32_t sample_rate, const peq_band *band) {
-    peq_coef c;
-    double scale, d;
-    memset(&c, 0, sizeof c);
-    generate_coef(sample_rate, band, &c);
-    scale = c.scale == 32 ? 32.0 : 4.0; /* the kernels' rule: 32, else 4 */
-    d = 1.0 - scale * (-(double)c.neg_a1 + (double)c.neg_a2) / 2147483648.0;
-    return !(d * PEQ_HOST_RING_RATIO >= scale);
-}
-
-static int band_type_known(const peq_band *band) {
-    return band->type == PEQ_BAND_PEAK || band->type == PEQ_BAND_LOW_SHELF || band->type == PEQ_BAND_HIGH_SHELF;
-}
-
-static int at_half_rate(int32_t sample_rate, int32_t fc) { return (int64_t)fc * 2 >= (int64_t)sample_rate * 10; }
-
-int32_t peq_host_band_fc_limit(int32_t sample_rate, const peq_band *band) {
-    /* The denominator shrinks monotonically as fc rises: bisection. */
-    peq_band b = *band;
-    int32_t lo = 10, hi = (int32_t)((int64_t)sample_rate * 5 - 1);
-    if (sample_rate <= 0 || !band_type_known(band) || hi < lo) return 0;
-    b.fc = hi;
-    if (!band_rings(sample_rate, &b)) return hi;
-    b.fc = lo;
-    if (band_rings(sample_rate, &b)) return 0;
-    while (hi - lo > 1) { /* lo passes, hi rings */
-        b.fc = lo + (hi - lo) / 2;
-        if (band_rings(sample_rate, &b)) hi = b.fc;
-        else lo = b.fc;
-    }
-    return lo;
-}
-
-int peq_host_band_check(int32_t sample_rate, const peq_band *band, char *message, size_t size) {
-    static const char *const names[] = {"peak", "lowshelf", "highshelf"};
-    char what[96];
-    int32_t limit;
-    int problem;
-    if (sample_rate <= 0 || !band_type_known(band)) return PEQ_HOST_BAND_OK;
-    if (at_half_rate(sample_rate, band->fc)) problem = PEQ_HOST_BAND_HALF_RATE;
-    else if (band_rings(sample_rate, band)) problem = PEQ_HOST_BAND_RINGS;
-    else return PEQ_HOST_BAND_OK;
-    if (!message || size == 0) return problem;
-    limit = peq_host_band_fc_limit(sample_rate, band);
-    if (band->type == PEQ_BAND_PEAK)
-        snprintf(what, sizeof what, "peak of %+.1f dB and Q %.1f", band->gain / 10.0, band->q / 10.0);
-    else
-        snprintf(what, sizeof what, "%s of %+.1f dB", names[band->type], band->gain / 10.0);
-    if (problem == PEQ_HOST_BAND_HALF_RATE)
-        snprintf(message, size,
-                 "frequency %.1f Hz is at or above half the sampling rate (%.1f Hz at %d Hz): a %s is accepted "
-                 "up to %.1f Hz at this rate (closer to half the rate the library's rounding sustains a tone); "
-                 "move the band below, or run the stream at a higher rate",
-                 band->fc / 10.0, sample_rate / 2.0, (int)sample_rate, what, limit / 10.0);
-    else
-        snprintf(message, size,
-                 "frequency %.1f Hz is too close to half the sampling rate (%.1f Hz at %d Hz) for a %s: its poles "
-                 "sit next to z = -1 and the library's rounding would keep a tone near %.1f Hz going after the "
-                 "audio stops; this band is accepted up to %.1f Hz (%.4f of the rate) at this rate; move it "
-                 "below, or run the stream at a higher rate",
-                 band->fc / 10.0, sample_rate / 2.0, (int)sample_rate, what, sample_rate / 2.0, limit / 10.0,
-                 limit / 10.0 / sample_rate);
-    return problem;
-}
-
-int peq_host_record_check(int32_t sample_rate, const peq_frame_params *record, char *message, size_t size) {
-    int32_t g, b;
-    if (record->scene_select >= 1 && record->scene_select <= PEQ_SCENE_COUNT) return PEQ_HOST_BAND_OK;
-    for (g = 0; g < PEQ_MAX_GROUPS; ++g)
-        for (b = 0; b < record->band_count[g] && b < PEQ_MAX_BANDS; ++b) {
-            char text[448];
-            const int problem = peq_host_band_check(sample_rate, &record->bands[g][b], text, sizeof text);
-            if (problem == PEQ_HOST_BAND_OK) continue;
-            if (message && size) snprintf(message, size, "group %d band %d: %s", (int)g + 1, (int)b + 1, text);
-            return problem;
-        }
-    return PEQ_HOST_BAND_OK;
 }

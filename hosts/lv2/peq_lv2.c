@@ -94,12 +94,14 @@ static void read_controls(Peq *self) {
         /* Shelves have a fixed Q; the record still carries a sensible value. */
         band->q = type == PEQ_LV2_PEAK ? tenths(control(self, at + PEQ_LV2_BAND_Q)) : 7;
         /* Live controls cannot be refused: a band the rate cannot run (at or
-         * above half the rate, or close enough to it that the rounding would
-         * sustain a tone) runs at the highest frequency it can, the host
-         * kit's limit for its type, gain and Q. */
+         * above half the rate, or where the rounding would sustain a tone or
+         * hold a constant) runs at the nearest frequency it can, within the
+         * host kit's limits for its type, gain and Q. */
         if (peq_host_band_check(self->rate, band, NULL, 0) != PEQ_HOST_BAND_OK) {
             const int32_t limit = peq_host_band_fc_limit(self->rate, band);
-            if (limit > 0) band->fc = limit;
+            const int32_t floor = peq_host_band_fc_floor(self->rate, band);
+            if (limit > 0 && band->fc > limit) band->fc = limit;
+            if (floor > 0 && band->fc < floor) band->fc = floor;
         }
     }
     p->band_count[0] = n;

@@ -36,7 +36,7 @@ TEST(BandLimit, EdgeBandsAreRefusedAtEveryRateWithTheLimit) {
             char hz[64];
             std::snprintf(hz, sizeof hz, "%.1f Hz at %d Hz", rate / 2.0, rate);
             char up_to[64];
-            std::snprintf(up_to, sizeof up_to, "accepted up to %.1f Hz", limit / 10.0);
+            std::snprintf(up_to, sizeof up_to, "up to %.1f Hz", limit / 10.0);
 
             b.fc = rate * 5;  // half the rate
             std::string m = check(rate, b, PEQ_HOST_BAND_HALF_RATE);
@@ -141,6 +141,32 @@ TEST(BandLimit, ABandAtTheLimitFallsSilentOneAtTheEdgeKeepsATone) {
     const peq_band issue{239999, -30, 10, PEQ_BAND_PEAK};  // 23999.9 Hz at 48 kHz
     EXPECT_GT(after_burst<int32_t>(48000, issue, 1.0).ac_dbfs, -100.0);
     EXPECT_GT(after_burst<int16_t>(48000, issue, 1.0).ac_dbfs, -70.0);
+}
+
+TEST(BandLimit, LowBandsThatHoldAToneOrLatchAreRefusedFromTheirFloorUp) {
+    // A peak of Q 30 at 20 Hz at 384 kHz: its poles sit so close to the unit
+    // circle that a tone at 20 Hz stays (-68 dBFS measured).
+    peq_band narrow{200, 30, 300, PEQ_BAND_PEAK};
+    std::string m = check(384000, narrow, PEQ_HOST_BAND_RESONATES);
+    const int32_t narrow_floor = peq_host_band_fc_floor(384000, &narrow);
+    char from[64];
+    std::snprintf(from, sizeof from, "accepted from %.1f Hz up to", narrow_floor / 10.0);
+    EXPECT_NE(m.find(from), std::string::npos) << m;
+    EXPECT_NE(m.find("give it a lower Q or a higher frequency"), std::string::npos) << m;
+    EXPECT_GT(after_burst<int32_t>(384000, narrow, 20.0).ac_dbfs, -90.0);
+    narrow.fc = narrow_floor;
+    check(384000, narrow, PEQ_HOST_BAND_OK);
+    EXPECT_LT(after_burst<int32_t>(384000, narrow, 20.0).ac_dbfs, -94.0);
+
+    // A high shelf of -60 dB at 50 Hz at 192 kHz: the words leave its pole at
+    // z = +1 itself, and after loud audio the output stays at full scale.
+    peq_band latch{500, -600, 7, PEQ_BAND_HIGH_SHELF};
+    m = check(192000, latch, PEQ_HOST_BAND_LATCHES);
+    EXPECT_NE(m.find("the library's output would stay at a constant, up to full scale"), std::string::npos) << m;
+    EXPECT_GT(std::fabs(after_burst<int32_t>(192000, latch, 1.0).mean), 0.99 * 2147483648.0);
+    latch.fc = peq_host_band_fc_floor(192000, &latch);
+    check(192000, latch, PEQ_HOST_BAND_OK);
+    EXPECT_LT(std::fabs(after_burst<int32_t>(192000, latch, 1.0).mean), 0.001 * 2147483648.0);
 }
 
 TEST(BandLimit, LowBandsAreAcceptedAndDecayToAConstant) {

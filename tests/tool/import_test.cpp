@@ -435,3 +435,21 @@ TEST(Import, ZeroGainFiltersMakeNoBandAtAnyRate) {
         }
     }
 }
+
+// The rule against bands that ring or latch keeps the files people have:
+// these AutoEQ, REW and Equalizer APO files run at every rate from 44.1 to
+// 384 kHz; at 16 kHz their high bands are refused with the limit named
+// (at or above half the rate, or a shelf fitted just below it that rings).
+TEST(Import, EverydayFilesRunAtEveryRateTheyFitBelowHalfOf) {
+    const auto dir = scratch();
+    for (const char *f : {"autoeq_ParametricEQ.txt", "rew_filters.txt", "apo_channels.txt"}) {
+        for (int rate : {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000}) {
+            const ToolRun r = tool_test::peq("check --rate " + std::to_string(rate) + " " + fixture(f), dir);
+            EXPECT_EQ(r.status, 0) << f << " at " << rate << ": " << r.err;
+        }
+        const ToolRun low = tool_test::peq("check --rate 16000 " + fixture(f), dir);
+        EXPECT_EQ(low.status, 1) << f;
+        EXPECT_NE(low.err.find("half the sampling rate (8000.0 Hz at 16000 Hz)"), std::string::npos)
+            << low.err;
+    }
+}

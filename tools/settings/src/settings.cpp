@@ -261,7 +261,7 @@ void check_stream(const Settings &settings, int sample_rate, int channel_count,
         for (const auto &b : g.bands) {
             if (!(b.freq_hz < limits::max_freq_hz)) continue;  // out of range whatever the rate: reported
             const peq_band rb = to_record_band(b);
-            char message[512];
+            char message[640];
             if (peq_host_band_check(sample_rate, &rb, message, sizeof message) != PEQ_HOST_BAND_OK)
                 errors.push_back({b.where, message});
         }
