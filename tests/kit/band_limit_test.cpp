@@ -7,10 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "band_tail.hpp"
 #include "peq_host.h"
 #include "peq_test_support.hpp"
 
@@ -87,41 +87,11 @@ TEST(BandLimit, ScenesAndBandsOfTheRecordAreChecked) {
     EXPECT_EQ(peq_host_record_check(48000, &p, msg, sizeof msg), PEQ_HOST_BAND_OK);
 }
 
-// The library's output after 4096 samples of noise at full scale and then
-// silence: the AC RMS (dBFS) and the mean of the last 16384 samples.
-struct Tail {
-    double ac_dbfs, mean;
-};
-
 template <typename S>
-Tail after_burst(int32_t rate, const peq_band &band, double seconds) {
-    peq::test::Instance inst;
-    const int n = 512;
-    std::vector<S> in(n), out(n);
-    peq_frame_params p = peq::test::make_params(in.data(), out.data(), n, 1, sizeof(S) == 2 ? 16 : 32);
-    p.sample_rate = rate;
-    p.max_updates = PEQ_MAX_UPDATES_ALL;
-    p.band_count[0] = 1;
-    p.bands[0][0] = band;
-    peq_frame_info info{};
-    std::mt19937 rng(1);
-    std::uniform_real_distribution<double> u(-1, 1);
-    const double full = sizeof(S) == 2 ? 32767.0 : 2147483647.0;
-    const long burst = 4096 / n, window = 16384 / n;
-    const long frames = std::max<long>(static_cast<long>(seconds * rate) / n, burst + 8 * window) + 2;
-    double sum = 0, sum2 = 0;
-    for (long f = 0; f < frames; ++f) {
-        for (int i = 0; i < n; ++i) in[i] = f >= 2 && f < 2 + burst ? static_cast<S>(u(rng) * full) : 0;
-        EXPECT_EQ(peq_ppp_frame(&inst.desc, &p, &info), PEQ_OK);
-        if (f >= frames - window)
-            for (S y : out) {
-                sum += y;
-                sum2 += static_cast<double>(y) * y;
-            }
-    }
-    const double count = static_cast<double>(window * n), mean = sum / count;
-    const double ac = std::sqrt(std::max(0.0, sum2 / count - mean * mean)) / full;
-    return {ac > 0 ? 20 * std::log10(ac) : -600.0, mean};
+peq::test::BandTail after_burst(int32_t rate, const peq_band &band, double seconds) {
+    const peq::test::BandTail t = peq::test::band_tail<S>(rate, band, seconds);
+    EXPECT_TRUE(t.ok);
+    return t;
 }
 
 TEST(BandLimit, ABandAtTheLimitFallsSilentOneAtTheEdgeKeepsATone) {
@@ -175,7 +145,7 @@ TEST(BandLimit, LowBandsAreAcceptedAndDecayToAConstant) {
     for (int32_t rate : {48000, 96000}) {
         const peq_band low{300, 60, 7, PEQ_BAND_LOW_SHELF};
         check(rate, low, PEQ_HOST_BAND_OK);
-        const Tail t = after_burst<int32_t>(rate, low, 2.0);
+        const auto t = after_burst<int32_t>(rate, low, 2.0);
         EXPECT_LT(t.ac_dbfs, -140.0);
         EXPECT_LT(std::fabs(t.mean) / 2147483648.0, std::pow(10.0, -78.0 / 20));
     }
