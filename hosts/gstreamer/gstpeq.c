@@ -113,6 +113,7 @@ struct _GstPeq {
     GstAudioInfo last_info;
     gboolean have_info;
     gboolean refusal_posted; /* one message per run for a refused format */
+    gboolean rate_refused;   /* one message per run for a rate the bands cannot run at */
     /* Library frames, in the library's layout. Real time uses the first
      * for planar audio; zero-phase mode fills one while the aligner may
      * hold the other. */
@@ -470,10 +471,15 @@ static gboolean gst_peq_setup(GstAudioFilter *filter, const GstAudioInfo *info) 
     const int refused = peq_host_record_check(GST_AUDIO_INFO_RATE(info), &self->props, problem, sizeof problem);
     GST_OBJECT_UNLOCK(self);
     if (refused != PEQ_HOST_BAND_OK) {
-        GST_ELEMENT_ERROR(self, STREAM, FORMAT, ("peq cannot run its settings at %d Hz: %s.", GST_AUDIO_INFO_RATE(info), problem),
-                          ("%s", problem));
+        /* Negotiation retries the caps: one error says it. */
+        if (!self->rate_refused)
+            GST_ELEMENT_ERROR(self, STREAM, FORMAT,
+                              ("peq cannot run its settings at %d Hz: %s.", GST_AUDIO_INFO_RATE(info), problem),
+                              ("%s", problem));
+        self->rate_refused = TRUE;
         return FALSE;
     }
+    self->rate_refused = FALSE;
     if (!self->have_info || !same_format(info, &self->last_info)) self->need_init = TRUE;
     if (self->have_info && GST_AUDIO_INFO_RATE(info) != GST_AUDIO_INFO_RATE(&self->last_info))
         self->have_base = FALSE;
@@ -560,6 +566,7 @@ static gboolean gst_peq_start(GstBaseTransform *trans) {
     self->need_init = TRUE;
     self->have_info = FALSE;
     self->refusal_posted = FALSE;
+    self->rate_refused = FALSE;
     for (guint i = 0; i < 2; ++i) self->frames[i] = g_malloc0(FRAME_BYTES);
     for (guint c = 0; c < PEQ_MAX_CHANNELS; ++c) self->adapter[c] = gst_adapter_new();
     discard(self);
