@@ -86,21 +86,16 @@ static snd_pcm_sframes_t transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_
     return (snd_pcm_sframes_t)size;
 }
 
-/* A band at or above half the sampling rate has no design. */
+/* A band at or above half the sampling rate has no design, and one close
+ * to it rings (the host kit's rule). */
 static int check_rate(const Peq *self) {
-    const peq_frame_params *s = &self->opt.settings;
-    if (s->scene_select >= 1) return 0;
-    for (int g = 0; g < PEQ_MAX_GROUPS; ++g)
-        for (int b = 0; b < s->band_count[g] && b < PEQ_MAX_BANDS; ++b)
-            if ((int64_t)s->bands[g][b].fc * 2 >= (int64_t)self->ext.rate * 10) {
-                SNDERR("PCM %s: a band of the config file lies at %.1f Hz, not below half the sampling rate of "
-                       "%u Hz; move the band below %.1f Hz, or resample to a higher rate in front of the PCM "
-                       "(a plug PCM whose slave has a rate)",
-                       snd_pcm_name(self->ext.pcm), s->bands[g][b].fc / 10.0, self->ext.rate,
-                       self->ext.rate / 2.0);
-                return -EINVAL;
-            }
-    return 0;
+    char message[700];
+    if (peq_host_record_check((int32_t)self->ext.rate, &self->opt.settings, message, sizeof message) == PEQ_HOST_BAND_OK)
+        return 0;
+    SNDERR("PCM %s: the config file's %s (or resample to a higher rate in front of the PCM: a plug PCM whose "
+           "slave has a rate)",
+           snd_pcm_name(self->ext.pcm), message);
+    return -EINVAL;
 }
 
 static int hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {

@@ -158,6 +158,71 @@ TEST(Conversion, JsonConfigDefinitions) {
     EXPECT_EQ(bad.errors[0].where.json_path, "/definition");
 }
 
+// A 0 dB filter, imported or in a cookbook config, is no band at all at any
+// rate, with a note: its record would still have words of its own.
+TEST(Conversion, ZeroGainFiltersAreNoBandAtAnyRate) {
+    const char *types[][2] = {{"PK", "peak"}, {"LSC", "lowshelf"}, {"HSC", "highshelf"}};
+    for (int fs : {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000})
+        for (const auto &t : types)
+            for (double f : {20.0, 1000.0, 15000.0, 0.45 * fs})
+                for (double q : {0.3, 1.0, 8.0}) {
+                    const std::string fq = std::to_string(f), qq = std::to_string(q);
+                    SCOPED_TRACE(std::string(t[0]) + " " + fq + " Hz Q " + qq + " at " + std::to_string(fs));
+                    const auto imp = peq_settings::read_import(
+                        "Filter 1: ON " + std::string(t[0]) + " Fc " + fq + " Hz Gain 0 dB Q " + qq + "\n", "z.txt", fs);
+                    const auto cfg = peq_settings::read_config(
+                        R"({"definition": "cookbook", "groups": [{"bands": [{"type": ")" + std::string(t[1]) +
+                            R"(", "freq_hz": )" + fq + R"(, "gain_db": 0, "q": )" + qq + "}]}]}",
+                        "z.json", fs);
+                    for (const auto *r : {&imp, &cfg}) {
+                        ASSERT_TRUE(r->ok()) << r->errors[0].str();
+                        EXPECT_EQ(r->settings.band_total(), 0);
+                        const peq_frame_params rec = peq_settings::to_record(r->settings, 2);
+                        for (int g = 0; g < PEQ_MAX_GROUPS; ++g) EXPECT_EQ(rec.band_count[g], 0);
+                        ASSERT_EQ(r->notes.size(), 1u);
+                        EXPECT_NE(r->notes[0].message.find("a filter of 0 dB changes nothing; no band is made for it"),
+                                  std::string::npos);
+                    }
+                }
+}
+
+// The record search stays near the source and judges the whole band up to
+// half the rate: a filter of almost no gain keeps its place, and its words
+// follow the cookbook filter to half the rate, not only where people hear.
+TEST(Conversion, TheSearchStaysNearTheSourceUpToHalfTheRate) {
+    for (int fs : {48000, 96000, 192000, 384000})
+        for (const char *line : {"ON PK Fc 1000 Hz Gain 0.06 dB Q 1", "ON PK Fc 10000 Hz Gain -0.06 dB Q 1",
+                                 "ON PK Fc 1000 Hz Gain 0.1 dB Q 1", "ON PK Fc 8000 Hz Gain -0.1 dB Q 5",
+                                 "ON HSC Fc 6000 Hz Gain 0.1 dB", "ON LSC Fc 200 Hz Gain -0.1 dB"}) {
+            SCOPED_TRACE(std::string(line) + " at " + std::to_string(fs));
+            const auto r = peq_settings::read_import(std::string("Filter 1: ") + line + "\n", "case.txt", fs);
+            ASSERT_TRUE(r.ok());
+            ASSERT_EQ(r.settings.band_total(), 1);
+            const auto &band = r.settings.groups[0].bands[0];
+            const auto &src = *band.cookbook;
+            const peq_band rec = peq_settings::to_record_band(band);
+            EXPECT_GT(rec.fc / 10.0, src.freq_hz / 2.5);
+            EXPECT_LT(rec.fc / 10.0, src.freq_hz * 2.5);
+            // (Q 5 for a source of Q 1 once: the record's 0.1 dB next to
+            // 0.06 dB made any narrower peak look better.)
+            if (src.type == peq_settings::BandType::peak) {
+                EXPECT_GT(rec.q / 10.0, src.width_value / 2.5);
+                EXPECT_LT(rec.q / 10.0, src.width_value * 2.5);
+            }
+            CookbookRef ref{src.type == peq_settings::BandType::peak       ? CookbookRef::peak
+                            : src.type == peq_settings::BandType::low_shelf ? CookbookRef::low_shelf
+                                                                             : CookbookRef::high_shelf,
+                            src.freq_hz, src.gain_db};
+            (src.width == peq_settings::CookbookFilter::Width::slope ? ref.slope : ref.q) = src.width_value;
+            double worst = 0;
+            for (int k = 0; k <= 400; ++k) {
+                const double f = 20.0 * std::pow(fs / 2.0 / 20.0, k / 400.0);
+                worst = std::max(worst, std::fabs(peq::test::words_db(rec, fs, f) - peq::test::cookbook_db(ref, fs, f)));
+            }
+            EXPECT_LT(worst, 0.05);
+        }
+}
+
 // Shelves the library cannot follow within 0.5 dB are refused, naming the line.
 TEST(Conversion, UnfollowableShelvesAreErrorsNamingTheLine) {
     const auto r = peq_settings::read_import("Preamp: -3 dB\nFilter 1: ON HSC Fc 3000 Hz Gain 6 dB Q 2\n", "q2.txt");

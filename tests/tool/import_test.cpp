@@ -437,3 +437,62 @@ TEST(Import, ExportCoversEveryChannelsGroup) {
 }
 
 }  // namespace
+
+// A 0 dB filter is no band at any rate: the output of a file of them is,
+// byte for byte, that of a file without filters (at 96 kHz and above such a
+// filter once became a band walked to half the rate, a loud ultrasonic tone).
+TEST(Import, ZeroGainFiltersMakeNoBandAtAnyRate) {
+    struct Kind {
+        const char *type;
+        bool q;
+    };
+    const Kind kinds[] = {{"PK", true}, {"LSC", true}, {"HSC", true}, {"LS", false}, {"HS", false}};
+    for (int rate : {44100, 88200, 96000, 192000, 384000}) {
+        const auto dir = scratch();
+        write_wav(dir / "in.wav", noise(2, 6000, 0.1, 24), 2, rate, SF_FORMAT_PCM_24);
+        std::ofstream(dir / "flat.txt") << "Preamp: 0 dB\n";
+        const ToolRun flat = tool_test::peq("process in.wav flat.wav -q --import flat.txt", dir);
+        ASSERT_EQ(flat.status, 0) << flat.err;
+        for (const Kind &k : kinds) {
+            SCOPED_TRACE(std::string(k.type) + " at " + std::to_string(rate));
+            std::ofstream z(dir / "z.txt");
+            z << "Preamp: 0 dB\n";
+            int n = 0;
+            for (const char *f : {"30", "1000", "15000"})
+                for (const char *q : {"0.5", "1", "5"}) {
+                    ++n;
+                    z << "Filter " << n << ": ON " << k.type << " Fc " << f << " Hz Gain " << (n % 2 ? "0" : "0.0")
+                      << " dB";
+                    if (k.q) z << " Q " << q;
+                    z << "\n";
+                    if (!k.q) break;
+                }
+            z.close();
+            const ToolRun check = tool_test::peq("check z.txt --rate " + std::to_string(rate), dir);
+            ASSERT_EQ(check.status, 0) << check.err;
+            EXPECT_NE(check.out.find("0 groups with 0 bands"), std::string::npos) << check.out;
+            EXPECT_NE(check.err.find("a filter of 0 dB changes nothing; no band is made for it"), std::string::npos);
+            const ToolRun r = tool_test::peq("process in.wav out.wav -q --import z.txt", dir);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(slurp(dir / "out.wav"), slurp(dir / "flat.wav"));
+        }
+    }
+}
+
+// The rule against bands that ring or latch keeps the files people have:
+// these AutoEQ, REW and Equalizer APO files run at every rate from 44.1 to
+// 384 kHz; at 16 kHz their high bands are refused with the limit named
+// (at or above half the rate, or a shelf fitted just below it that rings).
+TEST(Import, EverydayFilesRunAtEveryRateTheyFitBelowHalfOf) {
+    const auto dir = scratch();
+    for (const char *f : {"autoeq_ParametricEQ.txt", "rew_filters.txt", "apo_channels.txt"}) {
+        for (int rate : {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000}) {
+            const ToolRun r = tool_test::peq("check --rate " + std::to_string(rate) + " " + fixture(f), dir);
+            EXPECT_EQ(r.status, 0) << f << " at " << rate << ": " << r.err;
+        }
+        const ToolRun low = tool_test::peq("check --rate 16000 " + fixture(f), dir);
+        EXPECT_EQ(low.status, 1) << f;
+        EXPECT_NE(low.err.find("half the sampling rate (8000.0 Hz at 16000 Hz)"), std::string::npos)
+            << low.err;
+    }
+}

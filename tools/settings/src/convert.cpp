@@ -29,6 +29,18 @@ double fit_top_hz(double rate) { return std::min(fit_high_hz, fit_top_fraction *
 
 Grid fit_grid(double rate, int points) { return log_grid(fit_low_hz, fit_top_hz(rate), points, rate); }
 
+namespace {
+// The search's grid: the fit's, and on to half the rate, where a band's
+// words act too (and where a band near 0 dB would ring unseen).
+Grid search_grid(double rate, int points) {
+    Grid g = fit_grid(rate, points);
+    const double top = fit_top_hz(rate), half = rate / 2.0;
+    constexpr int above = 24;
+    for (int k = 1; k <= above; ++k) g.add(top + (half - top) * k / above, rate);
+    return g;
+}
+}  // namespace
+
 void add_peak_points(Grid &grid, double centre, double q, double rate) {
     // About the bandwidth between the half-gain points, in octaves.
     const double bw = 2.0 * std::asinh(1.0 / (2.0 * std::max(q, 0.05))) / std::log(2.0);
@@ -78,7 +90,7 @@ BandFit fit_cookbook_band(const CookbookFilter &f, int rate) {
     peq_band start{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q), static_cast<int32_t>(f.type)};
     const auto limits = detail::record_limits(start.type, rate);
 
-    Grid grid = fit_grid(rate, 160);
+    Grid grid = search_grid(rate, 160);
     const double q = f.type == BandType::peak ? cookbook_peak_q(f, rate) : f.width_value;
     if (f.type == BandType::peak) add_peak_points(grid, f.freq_hz, q, rate);
     const std::vector<double> want = magnitude_db(source, grid);
@@ -132,6 +144,14 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
                                           detail::format_number(fit_top_hz(rate), 0) + " Hz"});
         return;
     }
+
+    // A source filter of 0 dB changes nothing: no band stands for it (a
+    // record band of 0 dB still has words, and rounding, of its own).
+    std::erase_if(g.bands, [&](const Band &b) {
+        if (!b.cookbook || to_tenths(b.cookbook->gain_db) != 0) return false;
+        rep.notes.push_back({b.where, b.written + ": a filter of 0 dB changes nothing; no band is made for it"});
+        return true;
+    });
 
     std::vector<double> source(fine.size(), 0.0), ours(fine.size(), 0.0);
     bool any = false;

@@ -267,18 +267,15 @@ Result read_settings_file(const std::string &path, FileKind kind, int rate) {
 
 void check_stream(const Settings &settings, int sample_rate, int channel_count,
                   std::vector<Diagnostic> &errors) {
-    const double nyquist = sample_rate / 2.0;
+    // The rule for bands a rate cannot run is the host kit's, shared with the
+    // GStreamer element and the ALSA and LV2 plug-ins.
     for (const auto &g : settings.groups) {
         for (const auto &b : g.bands) {
             if (!(b.freq_hz < limits::max_freq_hz)) continue;  // out of range whatever the rate: reported
-            if (to_tenths(b.freq_hz) >= to_tenths(nyquist)) {
-                errors.push_back({b.where, "frequency " + detail::format_number(b.freq_hz, 1) +
-                                               " Hz is at or above half the sampling rate (" +
-                                               detail::format_number(nyquist, 1) + " Hz at " +
-                                               std::to_string(sample_rate) +
-                                               " Hz); accepted from 1 Hz to below " +
-                                               detail::format_number(nyquist, 1) + " Hz"});
-            }
+            const peq_band rb = to_record_band(b);
+            char message[640];
+            if (peq_host_band_check(sample_rate, &rb, message, sizeof message) != PEQ_HOST_BAND_OK)
+                errors.push_back({b.where, message});
         }
     }
     if (settings.channels) {
