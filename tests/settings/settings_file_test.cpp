@@ -115,6 +115,10 @@ TEST(SettingsFile, DuplicateKeysAndWideIntegersAreErrors) {
         ASSERT_EQ(r.errors.size(), 1u);
         EXPECT_EQ(r.errors[0].str().rfind(b.message, 0), 0u) << r.errors[0].str();
     }
+    // The parser would end the text at a NUL byte and drop the rest unseen.
+    const auto nul = peq_settings::read_config(std::string_view("{\"scene\": 1}\n\0{\"scene\": 2, \"scene\": 3}", 38), "d.json");
+    ASSERT_EQ(nul.errors.size(), 1u);
+    EXPECT_EQ(nul.errors[0].str(), "d.json:2:1: invalid JSON: a NUL byte; a settings file is text");
     // The same key in two objects, in a comment or in a string is no
     // duplicate.
     for (const char *ok :

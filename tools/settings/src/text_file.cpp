@@ -83,6 +83,12 @@ size_t overflowing_number(std::string_view t) {
     return std::string_view::npos;
 }
 
+// A key in quotes for a message; the serializer would throw on bytes that
+// are no UTF-8, which get U+FFFD instead.
+std::string quoted(const std::string &key) {
+    return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // A key given twice in one object, with the byte offsets of both.
 struct DuplicateKey {
     std::string key;
@@ -170,6 +176,12 @@ std::optional<Diagnostic> read_settings_text(const std::string &path, std::strin
 
 std::optional<Diagnostic> parse_json_text(std::string_view text, const std::string &file, nlohmann::json &out) {
     Location where{file, 0, 0, {}};
+    // The parser takes a NUL byte for the end of the text and would drop
+    // everything after it without a word.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        position(text, nul, where.line, where.column);
+        return Diagnostic{where, "invalid JSON: a NUL byte; a settings file is text"};
+    }
     try {
         out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
         // The parser keeps the last of two equal keys: a value silently lost.
@@ -179,7 +191,7 @@ std::optional<Diagnostic> parse_json_text(std::string_view text, const std::stri
         position(text, twice->first, line, column);
         position(text, twice->second, where.line, where.column);
         out = nlohmann::json();
-        return Diagnostic{where, "duplicate key " + nlohmann::json(twice->key).dump() + ": given before at line " +
+        return Diagnostic{where, "duplicate key " + quoted(twice->key) + ": given before at line " +
                                      std::to_string(line) + ", column " + std::to_string(column) +
                                      " of the same object; give each key once"};
     } catch (const nlohmann::json::parse_error &e) {
