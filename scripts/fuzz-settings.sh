@@ -44,6 +44,11 @@ for reader in "${readers[@]}"; do
   if [[ -d fuzz/settings/corpus/$reader ]]; then cp fuzz/settings/corpus/"$reader"/* "$seeds/$reader/"; fi
 done
 
+# The files the targets write for the readers (scripts, included imports).
+export TMPDIR=$PWD/build/fuzz/tmp
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+
 share=$(( seconds / 10 ))
 (( share > 0 )) || share=1
 for reader in "${readers[@]}"; do

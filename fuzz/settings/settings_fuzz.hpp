@@ -1,4 +1,5 @@
-// What the settings fuzz targets share: a private folder for the files a
+// What the settings fuzz targets share beside the library target's way of
+// reporting a finding (fuzz_support.hpp): a private folder for the files a
 // reader opens itself (scripts, included imports), and the checks every
 // accepted settings must pass.
 #pragma once
@@ -9,19 +10,10 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "fuzz_support.hpp"
 #include "peq_settings/settings.hpp"
 
 namespace peq::fuzz {
-
-// A finding: say what went wrong, then stop so that libFuzzer keeps the input.
-[[noreturn]] inline void fail(const char *what) {
-    std::fprintf(stderr, "settings fuzzer: %s\n", what);
-    std::abort();
-}
-
-inline void require(bool ok, const char *what) {
-    if (!ok) fail(what);
-}
 
 // One folder per process, made on first use, under TMPDIR.
 inline const std::string &scratch_dir() {
