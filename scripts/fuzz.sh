@@ -39,3 +39,6 @@ for isa in "${sets[@]}"; do
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
   echo "fuzz: $isa: $runs runs in ${share}s, no findings"
 done
+
+# The settings readers' targets, each for a tenth of the time.
+scripts/fuzz-settings.sh "$seconds"

@@ -181,7 +181,21 @@ static int set_constraints(snd_pcm_extplug_t *ext) {
     return 0;
 }
 
+/* peq PCMs being opened on this thread, each inside the open of the one
+ * before: its slave's open runs within its own. alsa-lib counts the
+ * definition levels of its own plug-ins but starts again behind an external
+ * one, so a slave chain that leads back to a peq PCM would open it without
+ * end, until the stack overflows. No real chain has this many peq PCMs. */
+#define PEQ_ALSA_MAX_LEVELS 32
+static __thread int open_levels;
+
 SND_PCM_PLUGIN_DEFINE_FUNC(peq) {
+    if (open_levels >= PEQ_ALSA_MAX_LEVELS) {
+        SNDERR("PCM %s: Too many definition levels (looped?): more than %d peq PCMs open one inside the other; "
+               "the slave chain of a peq PCM must not lead back to it",
+               name, PEQ_ALSA_MAX_LEVELS);
+        return -EINVAL;
+    }
     Peq *self = calloc(1, sizeof *self);
     if (!self) return -ENOMEM;
     int err = peq_alsa_read_options(name, conf, &self->opt);
@@ -204,7 +218,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC(peq) {
     self->ext.name = "peq parametric equalizer";
     self->ext.callback = &callbacks;
     self->ext.private_data = self;
+    ++open_levels;
     err = snd_pcm_extplug_create(&self->ext, name, root, self->opt.slave, stream, mode);
+    --open_levels;
     if (err < 0) {
         destroy(self);
         return err;

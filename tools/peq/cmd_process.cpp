@@ -126,7 +126,8 @@ void add_process_command(CLI::App &app) {
                 sf_close(f);
             }
         }
-        job.settings = opt->settings.resolve(true, rates.empty() ? peq_settings::default_conversion_rate : rates[0]);
+        const int first_rate = rates.empty() ? peq_settings::default_conversion_rate : rates[0];
+        job.settings = opt->settings.resolve(true, first_rate);
         for (size_t i = 1; i < rates.size() && job.settings.has_source_definitions(); ++i) {
             auto other = job.settings;
             auto rep = peq_settings::convert_sources(other, rates[i]);
@@ -177,7 +178,7 @@ void add_process_command(CLI::App &app) {
         Script script;
         if (!opt->script.empty()) {
             std::vector<std::string> warnings;
-            script = read_script(opt->script, warnings);
+            script = read_script(opt->script, warnings, first_rate);
             for (const auto &w : warnings) std::cerr << "warning: " << w << "\n";
             job.script = &script;
         }

@@ -80,7 +80,10 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     if (fmt.channels > PEQ_MAX_CHANNELS)
         throw Failure(in + ": " + std::to_string(fmt.channels) +
                       " channels: the equalizer runs 1 to 8 channels; split the file into parts of at most 8");
-    if (fmt.sample_rate <= 0) throw Failure(in + ": the file has no valid sampling rate");
+    // One rule for every setting, scene or bands: the designs are made for
+    // the rates the tool takes.
+    if (const auto problem = peq_settings::sample_rate_problem(fmt.sample_rate); !problem.empty())
+        throw Failure(in + ": the file's " + problem + "; resample it first (sox IN -r 48000 OUT)");
 
     StreamConfig sc;
     sc.channels = fmt.channels;
@@ -100,7 +103,14 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
             if (!rep.errors.empty()) fail_with(rep.errors, in + " (" + std::to_string(fmt.sample_rate) + " Hz)");
         }
     }
-    sc.script = job.script;
+    // The script's inline configs likewise.
+    Script script_here;
+    if (job.script) {
+        std::vector<peq_settings::Diagnostic> errors;
+        script_here = script_at_rate(*job.script, fmt.sample_rate, errors);
+        if (!errors.empty()) fail_with(errors, in + " (" + std::to_string(fmt.sample_rate) + " Hz)");
+        sc.script = &script_here;
+    }
     check_frame_length(sc.frame_len, sc.settings.zero_phase);
     std::vector<std::string> warnings;
     try {

@@ -97,6 +97,15 @@ std::string max_updates_problem(long long value) {
     return "";
 }
 
+std::string sample_rate_range_text() {
+    return std::to_string(limits::min_sample_rate) + " to " + std::to_string(limits::max_sample_rate) + " Hz";
+}
+
+std::string sample_rate_problem(long long rate) {
+    if (rate >= limits::min_sample_rate && rate <= limits::max_sample_rate) return "";
+    return "sampling rate " + std::to_string(rate) + " Hz is out of range: accepted " + sample_rate_range_text();
+}
+
 double master_gain_applied_db(int32_t record_master_gain) {
     return 20.0 * std::log10(CONVERTDB2DCTABLE[master_gain_table_index(record_master_gain)] / 2048.0);
 }

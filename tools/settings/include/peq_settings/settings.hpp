@@ -136,6 +136,17 @@ std::string master_gain_range_text();
 // -1, or 1 to 80 (0 would never finish a regeneration sweep).
 std::string max_updates_problem(long long value);
 
+// "1000 to 768000 Hz": the sampling rates of limits, for messages.
+std::string sample_rate_range_text();
+// What is wrong with the sampling rate of a stream or a file, or "" when it
+// lies within limits (the same rule whatever the settings).
+std::string sample_rate_problem(long long rate);
+
+// The whole number a JSON value holds when it is one from lo to hi; nothing
+// for fractions, other types and integers beyond that range (an unsigned
+// 18446744073709551615 is not -1).
+std::optional<long long> json_integer(const nlohmann::json &value, long long lo, long long hi);
+
 double max_gain_db(BandType type);
 
 struct Settings {
@@ -202,8 +213,9 @@ inline constexpr size_t max_settings_file_bytes = size_t{1} << 20;
 // directories, devices, FIFOs and files above 1 MiB, each with a message
 // naming the file; returns the problem or nothing.
 std::optional<Diagnostic> read_settings_text(const std::string &path, std::string &text);
-// Parses JSON text: syntax errors and numbers out of the double range
-// (1e999) are an error naming the file, line and column.
+// Parses JSON text: syntax errors, numbers out of the double range (1e999)
+// and a key given twice in one object are an error naming the file, line
+// and column (for a duplicate, of both keys).
 std::optional<Diagnostic> parse_json_text(std::string_view text, const std::string &file,
                                           nlohmann::json &out);
 
