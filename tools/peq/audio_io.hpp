@@ -81,12 +81,15 @@ public:
 private:
     template <typename T, typename Read>
     int64_t read_all(T *out, int64_t frames, Read read_some);
+    void read_stream_raw(const SF_INFO &info);
+    void read_file_raw(const SF_INFO &info, int64_t file_size);
 
     std::string path_;
     std::unique_ptr<ByteStream> stream_;
     SNDFILE *file_ = nullptr;
     AudioFormat fmt_;
     int64_t claimed_ = -1, frames_read_ = 0;
+    int64_t limit_ = -1;  // frames read at most, or -1 to the end
     bool ended_ = false, unterminated_ogg_ = false;
     std::string end_error_;  // libsndfile's complaint where the audio ended early
     std::vector<double> scratch_;

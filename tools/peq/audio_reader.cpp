@@ -1,9 +1,11 @@
 // Reading audio: files by name, streams (stdin, FIFOs, devices) in order.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,40 +34,116 @@ int64_t logged_number(const std::string &log, const std::string &key) {
     return -1;
 }
 
-// The frames a file's header claims. libsndfile trims its count to the
-// data present; the header's own figure is in its log, in bytes of the
-// data chunk (WAV, W64 with its 24-byte chunk header, AU) or in frames
-// (AIFF's COMM chunk).
-int64_t header_frames(SNDFILE *file, const SF_INFO &info) {
-    const int sub = info.format & SF_FORMAT_SUBMASK;
-    if (sub != SF_FORMAT_PCM_U8 && sub != SF_FORMAT_PCM_S8 && sub != SF_FORMAT_PCM_16 && sub != SF_FORMAT_PCM_24 &&
-        sub != SF_FORMAT_PCM_32 && sub != SF_FORMAT_FLOAT && sub != SF_FORMAT_DOUBLE)
-        return info.frames;
+// Bytes of one sample where the container holds the samples as they are.
+int raw_sample_bytes(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 1;
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    default: return 0;
+    }
+}
+
+// The bytes of audio a file's header claims, or -1 where it says none.
+// libsndfile trims its count to the data present; the header's own figure
+// is in its log, in bytes of the data chunk (WAV, RF64's ds64 chunk, W64
+// with its 24-byte chunk header, AU) or in frames (AIFF's COMM chunk).
+int64_t header_data_bytes(SNDFILE *file, const SF_INFO &info) {
+    const int64_t frame_bytes = int64_t{info.channels} * raw_sample_bytes(info.format);
+    if (frame_bytes <= 0) return -1;
     std::string log(16384, '\0');
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
     log.resize(std::strlen(log.c_str()));
-    const int64_t frame_bytes = int64_t{info.channels} * (sub == SF_FORMAT_DOUBLE ? 8 : format_bits(info.format) / 8);
-    int64_t bytes = -1;
     switch (info.format & SF_FORMAT_TYPEMASK) {
     case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX: bytes = logged_number(log, "data"); break;
-    case SF_FORMAT_W64: bytes = logged_number(log, "data"); bytes = bytes > 24 ? bytes - 24 : -1; break;
-    case SF_FORMAT_AU: bytes = logged_number(log, "Data Size"); break;
+    case SF_FORMAT_WAVEX: return logged_number(log, "data");
+    case SF_FORMAT_RF64: return logged_number(log, "Data size");
+    case SF_FORMAT_W64: {
+        const int64_t bytes = logged_number(log, "data");
+        return bytes > 24 ? bytes - 24 : -1;
+    }
+    case SF_FORMAT_AU: return logged_number(log, "Data Size");
     case SF_FORMAT_AIFF: {
         const int64_t frames = logged_number(log, "Frames");
-        return std::max<int64_t>(info.frames, frames);
+        return frames < 0 ? -1 : frames * frame_bytes;
     }
-    default: return info.frames;
+    default: return -1;
     }
-    // 0 and all ones mark a length left open by a writer that could not seek.
-    if (bytes <= 0 || bytes >= 0xFFFFFFF0LL || frame_bytes <= 0) return info.frames;
+}
+
+// 0, all ones and sox's 0x7FFFF000 in a 32-bit size mark a length left
+// open by a writer that could not seek.
+bool size_left_open(int64_t bytes) {
+    return bytes == 0 || bytes == 0x7FFFF000LL || (bytes >= 0xFFFFFFF0LL && bytes <= 0xFFFFFFFFLL);
+}
+
+// The frames a file's header claims, at least those libsndfile finds.
+int64_t header_frames(SNDFILE *file, const SF_INFO &info) {
+    const int64_t bytes = header_data_bytes(file, info);
+    const int64_t frame_bytes = int64_t{info.channels} * raw_sample_bytes(info.format);
+    if (bytes < 0 || size_left_open(bytes)) return info.frames;
     return std::max<int64_t>(info.frames, bytes / frame_bytes);
 }
 
-// Whether a claimed length is one a stream's writer put there for "unknown".
+// Whether a claimed length is one a stream's writer put there for
+// "unknown": 0, or 2 GiB and more of data (sox writes 0x7FFFF000 bytes of
+// WAV and 0x7F000000 of AIFF to a pipe, ffmpeg all ones). Such a stream is
+// read to its end.
 bool length_left_open(int64_t frames, const SF_INFO &info) {
     if (frames <= 0 || frames >= (int64_t{1} << 40)) return true;
-    return frames * info.channels * std::max(1, format_bits(info.format) / 8) >= 0x7FFFF000LL;
+    return frames * info.channels * std::max(1, raw_sample_bytes(info.format)) >= 0x7F000000LL;
+}
+
+// Containers whose audio is one run of such samples after the header, its
+// length given there.
+bool holds_raw_data(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+    case SF_FORMAT_CAF: return raw_sample_bytes(format) > 0;
+    default: return false;
+    }
+}
+
+// The same samples as libsndfile's headerless format, for reading them from
+// `offset` to the end of the file or stream, whatever the header says.
+SF_INFO raw_info(const SF_INFO &container, bool byte_swapped) {
+    SF_INFO raw{};
+    raw.channels = container.channels;
+    raw.samplerate = container.samplerate;
+    const bool little_host = std::endian::native == std::endian::little;
+    const int endian = !byte_swapped ? SF_ENDIAN_CPU : little_host ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+    raw.format = SF_FORMAT_RAW | (container.format & SF_FORMAT_SUBMASK) | endian;
+    return raw;
+}
+
+// Where the audio starts: libsndfile seeks there for frame 0.
+int64_t data_offset(SNDFILE *file, const std::function<int64_t()> &position) {
+    if (sf_seek(file, 0, SEEK_SET) != 0) return -1;
+    return position();
+}
+
+// Opens a stream: a skip answered as the end that made the open fail is
+// read through on the next attempt (see byte_stream.hpp), so that large
+// chunks before the audio cost no memory.
+SNDFILE *open_virtual(ByteStream &stream, SF_INFO &info) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        stream.restart(attempt > 0);
+        info = SF_INFO{};
+        if (SNDFILE *f = sf_open_virtual(stream.io(), SFM_READ, &info, &stream)) return f;
+        if (!stream.answered_skip()) break;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -85,41 +163,113 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
         const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw Failure(path + ": cannot read audio: " + std::strerror(errno));
         stream_ = std::make_unique<ByteStream>(fd);
-        file_ = sf_open_virtual(stream_->io(), SFM_READ, &info, stream_.get());
+        file_ = open_virtual(*stream_, info);
     } else if (from_stdin) {
         file_ = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
     } else {
         file_ = sf_open(path.c_str(), SFM_READ, &info);
     }
-    const std::string why = file_ ? "" : sf_strerror(nullptr);
+    std::string why = file_ ? "" : sf_strerror(nullptr);
+    if (!file_ && stream_ && stream_->over_look_ahead())
+        why += "; its header runs past the first " + std::to_string(ByteStream::look_ahead >> 20) +
+               " MiB of the stream, which is as far as a stream is read ahead (give it as a file)";
     if (!file_ && !stream && !from_stdin) {
         // Some readers (CAF's) refuse a file whose data chunk runs past its
         // end; read in order, as a stream of unknown length, it opens, and
         // the shortfall shows when the data end.
         if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
             stream_ = std::make_unique<ByteStream>(fd);
-            info = SF_INFO{};
-            file_ = sf_open_virtual(stream_->io(), SFM_READ, &info, stream_.get());
+            file_ = open_virtual(*stream_, info);
             if (!file_) stream_.reset();
         }
     }
     if (!file_)
         throw Failure(path + ": cannot read audio: " + why +
                       " (any format libsndfile reads is accepted: WAV, FLAC, AIFF, CAF, W64, Ogg, ...)");
-    if (stream_) stream_->opened();
     fmt_ = {info.channels, info.samplerate, info.format};
     clipped_.assign(static_cast<size_t>(std::max(info.channels, 0)), 0);
     if (stream_) {
         claimed_ = length_left_open(info.frames, info) ? -1 : info.frames;
+        if (holds_raw_data(info.format)) read_stream_raw(info);
+        stream_->opened();
     } else if (info.frames == SF_COUNT_MAX) {
         // A seekable Ogg file whose last page is missing: libsndfile finds no length.
         unterminated_ogg_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
     } else {
         claimed_ = header_frames(file_, info);
+        if (!from_stdin && holds_raw_data(info.format) && size_left_open(header_data_bytes(file_, info)))
+            read_file_raw(info, st.st_size);
     }
     // Decoders of floating-point data are read as doubles, unscaled
     // (libsndfile's int interface would normalise them by the file's peak).
     if (is_float_coded(info.format)) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+}
+
+// A stream's samples are read to its end where its header left the length
+// open, else up to the length claimed: libsndfile's reader of the container
+// would stop at the header's figure, so the samples go through its
+// headerless reader from where the audio starts.
+void AudioReader::read_stream_raw(const SF_INFO &info) {
+    const bool swapped = sf_command(file_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+    sf_count_t offset = data_offset(file_, [this] { return stream_->position(); });
+    if (offset < 0) return;
+    SF_INFO raw = raw_info(info, swapped);
+    SNDFILE *r = sf_open_virtual(stream_->io(), SFM_READ, &raw, stream_.get());
+    if (!r) return;
+    sf_close(file_);
+    file_ = r;
+    // The offset takes effect with the next seek.
+    if (sf_command(file_, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(file_, 0, SEEK_SET) != 0)
+        throw Failure(path_ + ": cannot read audio: the stream cannot go back to the start of its samples");
+    limit_ = claimed_;
+}
+
+// A file whose header leaves the length open (data size 0 or all ones, a
+// WAV above 4 GiB written by a program that could not seek) holds its
+// samples up to its end, which libsndfile's reader would cut at 4 GiB or
+// at none.
+void AudioReader::read_file_raw(const SF_INFO &info, int64_t file_size) {
+    // Opened again through calls of our own, to see where frame 0 lies.
+    struct Fd {
+        int fd;
+        static sf_count_t length(void *self) {
+            struct stat st {};
+            return fstat(static_cast<Fd *>(self)->fd, &st) == 0 ? st.st_size : -1;
+        }
+        static sf_count_t seek(sf_count_t offset, int whence, void *self) {
+            return lseek(static_cast<Fd *>(self)->fd, offset, whence);
+        }
+        static sf_count_t read(void *to, sf_count_t count, void *self) {
+            const ssize_t n = ::read(static_cast<Fd *>(self)->fd, to, static_cast<size_t>(count));
+            return n < 0 ? 0 : n;
+        }
+        static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+        static sf_count_t tell(void *self) { return lseek(static_cast<Fd *>(self)->fd, 0, SEEK_CUR); }
+    } fd{open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0) return;
+    SF_VIRTUAL_IO io{&Fd::length, &Fd::seek, &Fd::read, &Fd::write, &Fd::tell};
+    SF_INFO again{};
+    SNDFILE *f = sf_open_virtual(&io, SFM_READ, &again, &fd);
+    sf_count_t offset = -1;
+    bool swapped = false;
+    if (f) {
+        swapped = sf_command(f, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+        offset = data_offset(f, [&fd] { return static_cast<int64_t>(lseek(fd.fd, 0, SEEK_CUR)); });
+        sf_close(f);
+    }
+    ::close(fd.fd);
+    const int64_t frame_bytes = int64_t{info.channels} * raw_sample_bytes(info.format);
+    if (offset < 0 || (file_size - offset) / frame_bytes <= info.frames) return;
+    SF_INFO raw = raw_info(info, swapped);
+    SNDFILE *r = sf_open(path_.c_str(), SFM_READ, &raw);
+    if (!r) return;
+    if (sf_command(r, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(r, 0, SEEK_SET) != 0) {
+        sf_close(r);
+        return;
+    }
+    sf_close(file_);
+    file_ = r;
+    claimed_ = -1;
 }
 
 AudioReader::~AudioReader() {
@@ -130,6 +280,7 @@ AudioReader::~AudioReader() {
 // is the end of the file, or of what a cut file holds.
 template <typename T, typename Read>
 int64_t AudioReader::read_all(T *out, int64_t frames, Read read_some) {
+    if (limit_ >= 0) frames = std::min(frames, limit_ - frames_read_);
     int64_t done = 0;
     while (done < frames && !ended_) {
         const int64_t got = read_some(out + done * fmt_.channels, frames - done);
