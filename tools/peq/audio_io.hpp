@@ -58,7 +58,9 @@ int choose_output_format(const AudioFormat &in, const std::string &out_path, int
 class AudioReader {
 public:
     // A file, a FIFO or a device, or "-" for stdin; streams are read in
-    // order, never seeked. Failure when unreadable.
+    // order, never seeked, in flat memory. Where the header leaves the
+    // length open (a writer to a pipe), a stream or file is read to its
+    // end. Failure when unreadable.
     explicit AudioReader(const std::string &path);
     ~AudioReader();
     AudioReader(const AudioReader &) = delete;

@@ -1,7 +1,5 @@
 #include "plot.hpp"
 
-#include "peq_settings/settings.hpp"
-
 #include <algorithm>
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include "errors.hpp"
+#include "peq_settings/settings.hpp"
 #include "safe_output.hpp"
 
 namespace peq_tool {
