@@ -12,14 +12,12 @@
 namespace tool_test {
 namespace {
 
-void put16(std::string &s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
+// A little-endian field of `bytes` bytes.
+void put_le(std::string &s, uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
-void put32(std::string &s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
+void put16(std::string &s, uint32_t v) { put_le(s, v, 2); }
+void put32(std::string &s, uint32_t v) { put_le(s, v, 4); }
 
 // A PCM WAV header as a writer to a pipe makes it, byte by byte; `junk`
 // chunks of that many bytes each come before the data.
