@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -134,6 +135,25 @@ TEST(SettingsFile, DuplicateKeysAndWideIntegersAreErrors) {
 // Zero-phase custom gains go to the record halved, so that the two passes
 // add up to the configured gain; a gain whose half the record cannot hold
 // is reported with what is delivered.
+// Names are bytes; text that must be UTF-8 gets each byte of an invalid
+// sequence, and each control character, as U+FFFD (the sequences by the
+// Unicode table of well-formed UTF-8).
+TEST(SettingsFile, PrintableUtf8ReplacesWhatIsNotText) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain.txt", "plain.txt"},
+        {"r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5", "r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // é € 🎵
+        {"r\xE9ponse", "r" + r + "ponse"},             // Latin-1 é
+        {"\xC0\x80", r + r},                          // overlong NUL
+        {"\xE0\x80\xAF", r + r + r},                  // overlong '/'
+        {"\xED\xA0\x80", r + r + r},                  // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},          // beyond U+10FFFF
+        {"cut \xE2\x82", "cut " + r + r},             // a sequence cut short
+        {"two\nlines\t\x7F", "two" + r + "lines" + r + r},
+    };
+    for (const auto &[in, want] : cases) EXPECT_EQ(peq_settings::printable_utf8(in), want) << in;
+}
+
 TEST(SettingsFile, ZeroPhaseCustomGainsAreSentHalved) {
     const auto r = peq_settings::read_config(
         R"({"zero_phase": true, "groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1},

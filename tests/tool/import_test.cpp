@@ -322,6 +322,17 @@ TEST(Import, ZeroPhaseCustomPeakMeasuresItsGain) {
 }
 
 // `fit` recovers a known cookbook chain from AutoEQ's GraphicEQ.txt of it;
+// File names are bytes: a Latin-1 name (not UTF-8) still gives a fit, its
+// JSON valid, the byte replaced in the name.
+TEST(Import, FitOfALatin1FileName) {
+    const auto dir = scratch();
+    std::ofstream(dir / "r\xe9ponse.txt") << "GraphicEQ: 20 0; 1000 3; 20000 0\n";
+    const ToolRun fit = tool_test::peq("fit \"$(printf 'r\\351ponse.txt')\" -o fitted.json", dir);
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const auto cfg = nlohmann::json::parse(slurp(dir / "fitted.json"));
+    EXPECT_EQ(cfg["groups"][0]["name"], "r\xef\xbf\xbdponse.txt");
+}
+
 // `export` writes cookbook values that reproduce the record.
 TEST(Import, FitAndExport) {
     const auto dir = scratch();

@@ -86,12 +86,13 @@ TEST(ProcessInput, CutFilesAreReadToTheirEnd) {
     const fs::path dir = scratch();
     const int64_t full = 144000;
     const Audio a = noise_audio(2, full, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    for (const char *ext : {"wav", "flac", "aiff", "w64", "au", "caf", "ogg"}) {
+    for (const char *ext : {"wav", "flac", "aiff", "w64", "au", "caf", "rf64", "ogg"}) {
         SCOPED_TRACE(ext);
         Audio f = a;
         const std::string e = ext;
         f.format = e == "wav" ? SF_FORMAT_WAV : e == "flac" ? SF_FORMAT_FLAC : e == "aiff" ? SF_FORMAT_AIFF
-                 : e == "w64" ? SF_FORMAT_W64 : e == "au" ? SF_FORMAT_AU : e == "caf" ? SF_FORMAT_CAF : SF_FORMAT_OGG;
+                 : e == "w64" ? SF_FORMAT_W64 : e == "au" ? SF_FORMAT_AU : e == "caf" ? SF_FORMAT_CAF
+                 : e == "rf64" ? SF_FORMAT_RF64 : SF_FORMAT_OGG;
         f.format |= e == "ogg" ? SF_FORMAT_VORBIS : SF_FORMAT_PCM_16;
         write_audio(dir / ("full." + e), f);
         const std::string bytes = slurp(dir / ("full." + e));

@@ -58,7 +58,9 @@ int choose_output_format(const AudioFormat &in, const std::string &out_path, int
 class AudioReader {
 public:
     // A file, a FIFO or a device, or "-" for stdin; streams are read in
-    // order, never seeked. Failure when unreadable.
+    // order, never seeked, in flat memory. Where the header leaves the
+    // length open (a writer to a pipe), a stream or file is read to its
+    // end. Failure when unreadable.
     explicit AudioReader(const std::string &path);
     ~AudioReader();
     AudioReader(const AudioReader &) = delete;
@@ -81,12 +83,15 @@ public:
 private:
     template <typename T, typename Read>
     int64_t read_all(T *out, int64_t frames, Read read_some);
+    void read_stream_raw(const SF_INFO &info);
+    void read_file_raw(const SF_INFO &info, int64_t file_size);
 
     std::string path_;
     std::unique_ptr<ByteStream> stream_;
     SNDFILE *file_ = nullptr;
     AudioFormat fmt_;
     int64_t claimed_ = -1, frames_read_ = 0;
+    int64_t limit_ = -1;  // frames read at most, or -1 to the end
     bool ended_ = false, unterminated_ogg_ = false;
     std::string end_error_;  // libsndfile's complaint where the audio ended early
     std::vector<double> scratch_;

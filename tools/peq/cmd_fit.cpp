@@ -111,7 +111,8 @@ void add_fit_command(CLI::App &app) {
         if (largest_boost > 0.05)
             std::cerr << "note: the target boosts by up to +" << std::round(largest_boost * 10) / 10
                       << " dB; the equalizer's 6 dB of headroom covers boosts up to +6 dB\n";
-        write_text_output(opt->output, config.dump(2) + "\n");
+        // Names come from file names, which are bytes: invalid UTF-8 becomes U+FFFD.
+        write_text_output(opt->output, config.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         if (opt->output != "-") std::cerr << "wrote " << opt->output << "\n";
     });
 }

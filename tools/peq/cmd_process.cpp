@@ -69,7 +69,7 @@ void add_process_command(CLI::App &app) {
         std::vector<std::string> files;
         std::string out_dir, script, container, sample_format, dither, makeup, preamp;
         int jobs = 1, frame = PEQ_DEFAULT_FRAME_LEN, bits = 0;
-        bool planar = false, as_device = false, quiet = false;
+        bool planar = false, as_device = false, quiet = false, strict_length = false;
         SettingsOptions settings;
     };
     auto opt = std::make_shared<Options>();
@@ -108,6 +108,9 @@ void add_process_command(CLI::App &app) {
                     "Output samples: pcm16, pcm24, pcm32, float, double, vorbis (default: as the input where the "
                     "container takes it)");
     cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no clipping warning");
+    cmd->add_flag("--strict-length", opt->strict_length,
+                  "An input that ends before the length its header claims (a cut file or stream) is an error: "
+                  "exit status 1 and no OUT file (a stream already written stays cut), instead of a warning");
 
     cmd->callback([opt] {
         ProcessJob job;
@@ -139,6 +142,7 @@ void add_process_command(CLI::App &app) {
         if (opt->bits) job.bits = opt->bits;
         job.planar = opt->planar;
         job.as_device = opt->as_device;
+        job.strict_length = opt->strict_length;
         if (!opt->container.empty()) job.container = container_from_name(opt->container);
         if (!opt->sample_format.empty()) job.subtype = subtype_from_name(opt->sample_format);
         if (!opt->dither.empty()) job.dither = opt->dither == "tpdf";

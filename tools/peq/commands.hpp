@@ -40,6 +40,7 @@ struct ProcessJob {
     std::optional<bool> dither;      // default: TPDF where the output has 16 bits or fewer
     std::optional<Level> level;       // default: default_level of the settings
     std::optional<double> makeup_db;  // a gain after the library, on top of the level
+    bool strict_length = false;       // an input shorter than its header claims is an error
 };
 
 struct ProcessResult {

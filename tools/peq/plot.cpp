@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "errors.hpp"
+#include "peq_settings/settings.hpp"
 #include "safe_output.hpp"
 
 namespace peq_tool {
@@ -53,8 +54,10 @@ private:
     double lf0_, lf1_, y0_, y1_;
 };
 
-void text(cairo_t *cr, double x, double y, const std::string &s, double size, double align_x = 0,
+// Cairo takes UTF-8 only; a label may carry a file name's bytes.
+void text(cairo_t *cr, double x, double y, const std::string &raw, double size, double align_x = 0,
           double align_y = 0.5, bool bold = false) {
+    const std::string s = peq_settings::printable_utf8(raw);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);

@@ -160,7 +160,11 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     auto stats = run_stream(sc, source, sink, [&](int64_t done) {
         if (board) board->update(line, static_cast<double>(done) / rate);
     });
+    const std::string short_input = reader.shortfall();
+    if (job.strict_length && !short_input.empty())
+        throw Failure(short_input + " (--strict-length: " + out + (safe.direct() ? " is cut short)" : " was not written)"));
     writer.close();
+    const std::string link_warning = safe.take_link_warning();
     safe.commit();
     if (board) board->finish(line);
 
@@ -168,7 +172,8 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     r.stats = stats;
     r.audio_seconds = static_cast<double>(stats.file_frames) / rate;
     r.wall_seconds = seconds_since(start);
-    if (const auto s = reader.shortfall(); !s.empty()) r.warnings.push_back("warning: " + s);
+    if (!short_input.empty()) r.warnings.push_back("warning: " + short_input);
+    if (!link_warning.empty()) r.warnings.push_back(link_warning);
 
     const int64_t samples = stats.file_frames * fmt.channels;
     const int64_t in_clips = total(reader.clipped()), lib_clips = total(stats.clips.library),

@@ -26,7 +26,7 @@ std::string header(const Settings &s, int rate, int channels, const char *commen
     const int32_t mg = to_tenths(s.master_gain_db);
     const std::string c = comment;
     std::string h;
-    h += c + " Exported by peq from " + s.source + " at " + std::to_string(rate) + " Hz for " +
+    h += c + " Exported by peq from " + printable_utf8(s.source) + " at " + std::to_string(rate) + " Hz for " +
          std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ".\n";
     h += c + " Audio-EQ-cookbook values that reproduce the equalizer's bands: a peak's Q is\n";
     h += c + " the record's Q / 10^(|gain| / 40), a shelf's frequency its midpoint.\n";

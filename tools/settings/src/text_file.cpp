@@ -222,4 +222,38 @@ std::optional<Diagnostic> parse_json_text(std::string_view text, const std::stri
     }
 }
 
+std::string printable_utf8(std::string_view t) {
+    static const char replacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x80) {
+            out += c < 0x20 || c == 0x7F ? replacement : std::string(1, static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte
+        // (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+        size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        bool ok = n > 0 && i + n <= t.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            const auto b = static_cast<unsigned char>(t[i + k]);
+            ok = k == 1 ? b >= lo && b <= hi : b >= 0x80 && b <= 0xBF;
+        }
+        if (ok) {
+            out.append(t.substr(i, n));
+            i += n;
+        } else {
+            out += replacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace peq_settings

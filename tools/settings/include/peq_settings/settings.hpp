@@ -213,6 +213,12 @@ inline constexpr size_t max_settings_file_bytes = size_t{1} << 20;
 // directories, devices, FIFOs and files above 1 MiB, each with a message
 // naming the file; returns the problem or nothing.
 std::optional<Diagnostic> read_settings_text(const std::string &path, std::string &text);
+
+// Text for a file or a drawing that must be UTF-8 (a comment naming a file,
+// a plot's label): file names are bytes, so each byte of an invalid
+// sequence becomes U+FFFD, and control characters (a newline in a name)
+// become U+FFFD too, so that the text stays on its line.
+std::string printable_utf8(std::string_view text);
 // Parses JSON text: syntax errors, numbers out of the double range (1e999)
 // and a key given twice in one object are an error naming the file, line
 // and column (for a duplicate, of both keys).
