@@ -23,7 +23,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake make g++ pkg-config binutils libgtest-dev libgmock-dev googletest libbenchmark-dev"
-  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libcairo2-dev libfftw3-dev libxml2-utils"
+  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libcairo2-dev libfftw3-dev libxml2-utils"
   [tooltests]="sox"
   [cross]="g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user g++-12-multilib"
   [fuzz]="clang libclang-rt-14-dev"

@@ -133,7 +133,7 @@ TEST(ImportFormat, FilterLineProblems) {
                          Bad{"Filter: ON LSC Fc 100 Hz Gain 3 dB BW Oct 1", "a shelf takes Q or a slope"},
                          Bad{"Filter: ON LSC 12dB Fc 100 Hz Gain 3 dB Q 1", "give a slope or Q, not both"},
                          Bad{"Filter: ON PK 12dB Fc 100 Hz Gain 3 dB Q 1", "belongs to shelves"},
-                         Bad{"Filter: ON LS 6dB Fc 100 Hz Gain 3 dB", "slope 12 dB only"},
+                         Bad{"Filter: ON LS 0dB Fc 100 Hz Gain 3 dB", "the slope must be above 0 dB"},
                          Bad{"Filter: ON PK Fc 100 Hz Gain 3 dB Q 1 Q 2", "Q is given twice"},
                          Bad{"Filter: ON HP Fc 30 Hz", "(high-pass) cannot be realised"},
                          Bad{"Filter: ON PK Fc 100 Hz Gain 3 dB BW/60 12", "BW/60"}}) {
