@@ -134,7 +134,10 @@ struct Parser {
                 reported_full[c] = true;
                 error(column, "more than 10 filters" + (sections ? " for channel " + std::to_string(c + 1) : std::string()) +
                                   ": a channel runs exactly one group of at most 10 bands; remove or merge filters");
-                if (!sections) break;
+                if (!sections) {  // one group for every channel: said once
+                    reported_full.fill(true);
+                    break;
+                }
             }
         }
     }
