@@ -143,7 +143,7 @@ TEST(CamillaImport, WhatTheEqualizerCannotRealiseIsAnErrorNamingIt) {
          "give q or slope, not both"},
         {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, q: 1}\npipeline:\n"
          "  - type: Filter\n    channels: [8]\n    names: [p]\n",
-         "channel \"8\" is out of range; accepted 0 to 7"},
+         "channel \"8\" is not a channel number from 0 to 7"},
         {"filters:\n  p: [1, 2\n", "filters.yml:3:1: invalid YAML"},
         {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 30, q: 1}\n",
          "peak gain +30.0 dB is above"},

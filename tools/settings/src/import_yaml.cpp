@@ -20,6 +20,7 @@
 // filters add up to the master gain, which must be the same on every
 // channel. Everything else the equalizer cannot realise is an error naming
 // it. Channels are numbered from 0, as CamillaDSP numbers them.
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -206,8 +207,9 @@ struct Reader {
             } catch (const YAML::Exception &) {
             }
             if (c < 0 || c >= PEQ_MAX_CHANNELS) {
-                error(at(n), "pipeline: channel \"" + text(n) + "\" is out of range; accepted 0 to 7 (CamillaDSP "
-                                                                "numbers channels from 0; the equalizer runs at most 8)");
+                error(at(n), "pipeline: channel \"" + text(n) + "\" is not a channel number from 0 to 7 "
+                                                                "(CamillaDSP numbers channels from 0; the equalizer "
+                                                                "runs at most 8)");
                 return false;
             }
             out.push_back(c);
@@ -218,6 +220,10 @@ struct Reader {
     void pipeline(const YAML::Node &steps) {
         if (!is_list(steps)) return error(at(steps), "pipeline must be a list of steps");
         for (const auto &step : steps) {
+            if (!is_map(step)) {
+                error(at(step), "pipeline: a step is a map with a type, as in {type: Filter, names: [eq]}");
+                continue;
+            }
             const std::string type = text(step["type"]);
             if (text(step["bypassed"]) == "true") continue;
             if (type != "Filter") {
@@ -242,12 +248,15 @@ struct Reader {
         const YAML::Node defs = root["filters"];
         if (!is_map(defs)) return error(at(root), "no filters: expected a map of named filters");
         std::vector<std::pair<std::string, YAML::Node>> order;
-        for (const auto &kv : defs) order.emplace_back(kv.first.as<std::string>(), kv.second);
+        for (const auto &kv : defs) {
+            if (!is_scalar(kv.first)) return error(at(kv.first), "filters: a filter's name must be text");
+            order.emplace_back(kv.first.Scalar(), kv.second);
+        }
         const YAML::Node steps = root["pipeline"];
         std::set<std::string> used;
         if (is_list(steps))
             for (const auto &step : steps)
-                if (is_list(step["names"]))
+                if (is_map(step) && is_list(step["names"]))
                     for (const auto &n : step["names"]) used.insert(text(n));
         for (const auto &[name, def] : order) {
             if (steps.IsDefined() && !used.count(name)) {
@@ -335,8 +344,11 @@ Result read_camilladsp(std::string_view text, const std::string &file, int rate,
     try {
         reader.read(YAML::Load(std::string(text)));
     } catch (const YAML::Exception &e) {
-        r.errors.push_back({e.mark.is_null() ? Location{file, 0, 0, {}} : Location{file, e.mark.line + 1, e.mark.column + 1, {}},
-                            "invalid YAML: " + e.msg});
+        const Location where =
+            e.mark.is_null() ? Location{file, 0, 0, {}} : Location{file, e.mark.line + 1, e.mark.column + 1, {}};
+        // yaml-cpp stops nesting at a fixed depth with the message "bad file".
+        const bool deep = dynamic_cast<const YAML::DeepRecursion *>(&e) != nullptr;
+        r.errors.push_back({where, deep ? "invalid YAML: nested too deeply for a configuration" : "invalid YAML: " + e.msg});
         return r;
     }
     reader.finish();
