@@ -14,11 +14,9 @@
 //       channels: [0, 1]        # CamillaDSP 3; "channel: 0" before; none: all
 //       names: [preamp, bass]
 //
-// Biquads of type Peaking (freq, gain, q or bandwidth in octaves), Lowshelf
-// and Highshelf (freq, gain, q or slope in dB, S = slope / 12) keep their
-// cookbook definition and are fitted like Equalizer APO's filters; Gain
-// filters add up to the master gain, which must be the same on every
-// channel. Everything else the equalizer cannot realise is an error naming
+// Biquads (camilla_filter.cpp) keep their cookbook definition and are
+// fitted like Equalizer APO's filters; Gain filters add up to the master
+// gain, which must be the same on every channel. Everything else the equalizer cannot realise is an error naming
 // it. Channels are numbered from 0, as CamillaDSP numbers them.
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
@@ -29,6 +27,7 @@
 #include <map>
 #include <set>
 
+#include "camilla_filter.hpp"
 #include "checks.hpp"
 #include "peq_settings/convert.hpp"
 #include "peq_settings/settings.hpp"
@@ -37,139 +36,28 @@ namespace peq_settings {
 
 namespace {
 
-// A missing key gives a node on which yaml-cpp throws for every question
-// but IsDefined: these ask that first.
-bool is_map(const YAML::Node &n) { return n.IsDefined() && n.IsMap(); }
-bool is_list(const YAML::Node &n) { return n.IsDefined() && n.IsSequence(); }
-bool is_scalar(const YAML::Node &n) { return n.IsDefined() && n.IsScalar(); }
-
-// A filter of the `filters:` map as read.
-struct Filter {
-    enum class Kind { biquad, gain } kind = Kind::biquad;
-    Band band;
-    double gain_db = 0;
-};
-
 struct Reader {
     Reader(Result &result, const std::string &name) : r(result), file(name) {}
     Result &r;
     const std::string &file;
-    std::map<std::string, Filter> filters;  // those that were read without error
-    std::set<std::string> failed;           // those that were reported
+    std::map<std::string, detail::CamillaFilter> filters;  // those that were read without error
+    std::set<std::string> failed;                          // those that were reported
     std::array<std::vector<std::string>, PEQ_MAX_CHANNELS> biquads_on;  // filter names per channel
     std::array<double, PEQ_MAX_CHANNELS> gain_on{};
     std::array<bool, PEQ_MAX_CHANNELS> named{};
     Location gain_where;
     bool any_gain = false;
 
-    Location at(const YAML::Node &n) const {
-        const YAML::Mark m = n.IsDefined() ? n.Mark() : YAML::Mark::null_mark();
-        return m.is_null() ? Location{file, 0, 0, {}} : Location{file, m.line + 1, m.column + 1, {}};
-    }
+    Location at(const YAML::Node &n) const { return detail::yaml_location(n, file); }
     void error(const Location &where, std::string msg) { r.errors.push_back({where, std::move(msg)}); }
-
-    bool number(const YAML::Node &params, const char *key, const std::string &name, double &out) {
-        const YAML::Node v = params[key];
-        bool ok = is_scalar(v);
-        if (ok) {
-            try {
-                out = v.as<double>();
-            } catch (const YAML::Exception &) {
-                ok = false;
-            }
-        }
-        if (ok && std::isfinite(out)) return true;
-        error(at(v.IsDefined() ? v : params), "filter " + name + ": " + key + " " +
-                                                  (is_scalar(v) ? "\"" + v.Scalar() + "\" " : std::string()) +
-                                                  "is not a number; give a finite value");
-        return false;
-    }
-
-    std::string text(const YAML::Node &n) const { return is_scalar(n) ? n.Scalar() : std::string(); }
-
-    void biquad(const std::string &name, const YAML::Node &p, const YAML::Node &where) {
-        const std::string type = text(p["type"]);
-        CookbookFilter cf;
-        if (type == "Peaking") cf.type = BandType::peak;
-        else if (type == "Lowshelf") cf.type = BandType::low_shelf;
-        else if (type == "Highshelf") cf.type = BandType::high_shelf;
-        else
-            return fail(name, at(p["type"].IsDefined() ? p["type"] : where),
-                        "Biquad type " + (type.empty() ? std::string("(none)") : type) +
-                            " cannot be realised: the equalizer runs Peaking, Lowshelf and Highshelf biquads");
-        const bool peak = cf.type == BandType::peak;
-        const char *width_key = nullptr;
-        for (const char *k : peak ? std::array<const char *, 2>{"q", "bandwidth"} : std::array<const char *, 2>{"q", "slope"})
-            if (p[k].IsDefined()) {
-                if (width_key) return fail(name, at(p[k]), std::string("give ") + width_key + " or " + k + ", not both");
-                width_key = k;
-            }
-        if (!width_key)
-            return fail(name, at(where), type + " needs " + (peak ? "q or bandwidth (octaves)" : "q or slope (dB)"));
-        double width = 0;
-        bool ok = number(p, "freq", name, cf.freq_hz);
-        ok = number(p, "gain", name, cf.gain_db) && ok;
-        ok = number(p, width_key, name, width) && ok;
-        if (!ok) return fail(name);
-        if (!(width > 0)) return fail(name, at(p[width_key]), std::string(width_key) + " must be above 0");
-        const std::string w = width_key;
-        cf.width = w == "q" ? CookbookFilter::Width::q
-                 : w == "bandwidth" ? CookbookFilter::Width::bandwidth_oct : CookbookFilter::Width::slope;
-        cf.width_value = w == "slope" ? width / 12.0 : width;
-
-        Filter f;
-        Band &b = f.band;
-        b.type = cf.type;
-        b.freq_hz = cf.freq_hz;
-        b.gain_db = cf.gain_db;
-        b.q = peak && w == "q" ? width : 1.0;
-        b.where = at(p["freq"]);
-        b.cookbook = cf;
-        b.written = name + " (" + type + " freq " + text(p["freq"]) + " gain " + text(p["gain"]) + " " + w + " " +
-                    text(p[width_key]) + ")";
-        const detail::BandPlaces places{at(p["type"]), at(p["freq"]), at(p["gain"]), at(p[width_key])};
-        const size_t before = r.errors.size();
-        detail::check_band(b, w == "q", places, r.errors, r.warnings);
-        if (r.errors.size() != before) return fail(name);
-        filters[name] = f;
-    }
-
-    void gain(const std::string &name, const YAML::Node &p) {
-        Filter f;
-        f.kind = Filter::Kind::gain;
-        if (!number(p, "gain", name, f.gain_db)) return fail(name);
-        const std::string scale = p["scale"].IsDefined() ? text(p["scale"]) : "dB";
-        if (scale == "linear") {
-            if (!(f.gain_db > 0))
-                return fail(name, at(p["gain"]), "a linear gain must be above 0 (a polarity inversion cannot be realised)");
-            f.gain_db = 20.0 * std::log10(f.gain_db);
-        } else if (scale != "dB") {
-            return fail(name, at(p["scale"]), "scale \"" + scale + "\": accepted dB or linear");
-        }
-        for (const char *flag : {"inverted", "mute"})
-            if (p[flag].IsDefined() && text(p[flag]) != "false")
-                return fail(name, at(p[flag]), std::string(flag) + " cannot be realised: the equalizer only scales the level");
-        filters[name] = f;
-    }
-
-    void fail(const std::string &name, const Location &where = {}, const std::string &msg = {}) {
-        failed.insert(name);
-        if (!msg.empty()) error(where, "filter " + name + ": " + msg);
-    }
+    std::string text(const YAML::Node &n) const { return detail::yaml_text(n); }
 
     void filter(const std::string &name, const YAML::Node &def) {
-        if (!is_map(def)) return fail(name, at(def), "expected a map with type and parameters");
-        const std::string type = text(def["type"]);
-        const YAML::Node params = def["parameters"];
-        if (type == "Biquad" || type == "Gain") {
-            if (!is_map(params)) return fail(name, at(def), type + " needs its parameters");
-            return type == "Biquad" ? biquad(name, params, def) : gain(name, params);
-        }
-        fail(name, at(def["type"].IsDefined() ? def["type"] : def),
-             "type " + (type.empty() ? std::string("(none)") : type) +
-                 " cannot be realised: the equalizer reads Biquad filters (Peaking, Lowshelf, Highshelf) and Gain "
-                 "filters");
+        detail::CamillaFilter f;
+        if (detail::read_camilla_filter(name, def, file, f, r.errors, r.warnings)) filters[name] = f;
+        else failed.insert(name);
     }
+
 
     // Runs filter `name` on the channels of a step.
     void run(const std::string &name, const YAML::Node &where, const std::vector<int> &channels) {
@@ -178,7 +66,7 @@ struct Reader {
         if (it == filters.end()) return error(at(where), "pipeline: no filter named " + name + " in filters");
         for (int c : channels) {
             named[static_cast<size_t>(c)] = true;
-            if (it->second.kind == Filter::Kind::gain) {
+            if (it->second.kind == detail::CamillaFilter::Kind::gain) {
                 gain_on[static_cast<size_t>(c)] += it->second.gain_db;
                 if (!any_gain) gain_where = at(where);
                 any_gain = true;
@@ -196,7 +84,7 @@ struct Reader {
         }
         std::vector<YAML::Node> list;
         if (one.IsDefined()) list.push_back(one);
-        if (is_list(many))
+        if (detail::is_list(many))
             for (const auto &n : many) list.push_back(n);
         else if (many.IsDefined())
             return error(at(many), "pipeline: channels must be a list, as in [0, 1]"), false;
@@ -218,9 +106,9 @@ struct Reader {
     }
 
     void pipeline(const YAML::Node &steps) {
-        if (!is_list(steps)) return error(at(steps), "pipeline must be a list of steps");
+        if (!detail::is_list(steps)) return error(at(steps), "pipeline must be a list of steps");
         for (const auto &step : steps) {
-            if (!is_map(step)) {
+            if (!detail::is_map(step)) {
                 error(at(step), "pipeline: a step is a map with a type, as in {type: Filter, names: [eq]}");
                 continue;
             }
@@ -235,7 +123,7 @@ struct Reader {
             if (!channel_list(step, channels)) continue;
             for (int c : channels) named[static_cast<size_t>(c)] = true;
             const YAML::Node names = step["names"];
-            if (!is_list(names)) {
+            if (!detail::is_list(names)) {
                 error(at(step), "pipeline: a Filter step needs names, the list of its filters");
                 continue;
             }
@@ -244,19 +132,19 @@ struct Reader {
     }
 
     void read(const YAML::Node &root) {
-        if (!is_map(root)) return error(Location{file, 0, 0, {}}, "not a CamillaDSP configuration: expected a map with filters and pipeline");
+        if (!detail::is_map(root)) return error(Location{file, 0, 0, {}}, "not a CamillaDSP configuration: expected a map with filters and pipeline");
         const YAML::Node defs = root["filters"];
-        if (!is_map(defs)) return error(at(root), "no filters: expected a map of named filters");
+        if (!detail::is_map(defs)) return error(at(root), "no filters: expected a map of named filters");
         std::vector<std::pair<std::string, YAML::Node>> order;
         for (const auto &kv : defs) {
-            if (!is_scalar(kv.first)) return error(at(kv.first), "filters: a filter's name must be text");
+            if (!detail::is_scalar(kv.first)) return error(at(kv.first), "filters: a filter's name must be text");
             order.emplace_back(kv.first.Scalar(), kv.second);
         }
         const YAML::Node steps = root["pipeline"];
         std::set<std::string> used;
-        if (is_list(steps))
+        if (detail::is_list(steps))
             for (const auto &step : steps)
-                if (is_map(step) && is_list(step["names"]))
+                if (detail::is_map(step) && detail::is_list(step["names"]))
                     for (const auto &n : step["names"]) used.insert(text(n));
         for (const auto &[name, def] : order) {
             if (steps.IsDefined() && !used.count(name)) {
