@@ -121,6 +121,24 @@ TEST(ImportLimits, ErrorListsAreBounded) {
     EXPECT_NE(r.err.find("bad.txt has 5000 problems"), std::string::npos) << r.err.substr(0, 400);
     EXPECT_NE(r.err.find("... and 4980 more problems"), std::string::npos) << r.err.substr(0, 400);
     EXPECT_LE(lines_of(r.err), 30u) << r.err.substr(0, 400);
+
+    // A config's channel list and a script's: the same bound.
+    std::string zeros;
+    for (int i = 0; i < 5000; ++i) zeros += i ? ",0" : "0";
+    std::ofstream(dir / "channels.json") << "{\"scene\": 1, \"channels\": [" << zeros << "]}\n";
+    std::ofstream(dir / "script.json") << "[{\"frame\": 0, \"channels\": [1]}" << [] {
+        std::string more;
+        for (int i = 0; i < 5000; ++i) more += ", {\"frame\": 1, \"scene\": 99}";
+        return more;
+    }() << "]\n";
+    ASSERT_EQ(shell("'" PEQ_SOX "' -n -r 48000 -c 1 -b 16 in.wav synth 0.05 sine 1000 vol 0.1", dir).status, 0);
+    for (const char *args : {"check channels.json", "process in.wav out.wav --scene 1 --script script.json"}) {
+        SCOPED_TRACE(args);
+        const ToolRun bounded = peq(args, dir);
+        EXPECT_EQ(bounded.status, 1);
+        EXPECT_NE(bounded.err.find("more problems"), std::string::npos) << bounded.err.substr(0, 400);
+        EXPECT_LE(lines_of(bounded.err), 30u) << bounded.err.substr(0, 400);
+    }
 }
 
 }  // namespace

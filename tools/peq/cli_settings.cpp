@@ -59,12 +59,7 @@ std::vector<int> parse_channel_list(const std::string &text) {
 
 namespace {
 
-// Lists are said up to this many entries, then counted.
-constexpr size_t listed_at_most = 20;
-
-std::string more(size_t total, const char *what) {
-    return total > listed_at_most ? "... and " + std::to_string(total - listed_at_most) + " more " + what : "";
-}
+using peq_settings::listed_at_most;
 
 // A message with its numbers taken out: warnings of one kind share it.
 std::string kind_of(const std::string &message) {
@@ -110,15 +105,13 @@ void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings) {
 }
 
 void print_notes(const std::vector<peq_settings::Diagnostic> &notes) {
-    for (size_t i = 0; i < notes.size() && i < listed_at_most; ++i) std::cerr << "note: " << notes[i].str() << "\n";
-    if (notes.size() > listed_at_most) std::cerr << "note: " << more(notes.size(), "notes") << "\n";
+    const std::string text = peq_settings::bounded_list(peq_settings::diagnostic_lines(notes), "\nnote: ", "notes");
+    if (!text.empty()) std::cerr << text.substr(1) << "\n";
 }
 
 void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what) {
-    std::string msg = what + " has " + std::to_string(errors.size()) + " problem" + (errors.size() == 1 ? "" : "s") + ":";
-    for (size_t i = 0; i < errors.size() && i < listed_at_most; ++i) msg += "\n  " + errors[i].str();
-    if (errors.size() > listed_at_most) msg += "\n  " + more(errors.size(), "problems");
-    throw Failure(msg);
+    throw Failure(what + " has " + std::to_string(errors.size()) + " problem" + (errors.size() == 1 ? "" : "s") + ":" +
+                  peq_settings::bounded_list(peq_settings::diagnostic_lines(errors), "\n  ", "problems"));
 }
 
 peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {

@@ -43,6 +43,21 @@ int Settings::band_total() const {
     return n;
 }
 
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what) {
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < listed_at_most; ++i) out += lead + items[i];
+    if (items.size() > listed_at_most)
+        out += lead + "... and " + std::to_string(items.size() - listed_at_most) + " more " + what;
+    return out;
+}
+
+std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list) {
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const auto &d : list) out.push_back(d.str());
+    return out;
+}
+
 double Settings::shelf_error_limit_db() const { return max_error_db.value_or(limits::default_shelf_error_db); }
 double Settings::target_error_limit_db() const { return max_error_db.value_or(limits::default_target_error_db); }
 

@@ -138,6 +138,14 @@ inline constexpr double max_error_limit_db = 60.0;
 
 // "+6.0 dB", "-3.5 dB"
 std::string format_db(double db);
+
+// Lists of problems are said up to this many entries, then counted, so that
+// a file of 200,000 bad entries gives a screenful, not megabytes.
+inline constexpr size_t listed_at_most = 20;
+// The first listed_at_most items, each after `lead`, and then
+// lead + "... and N more <what>" for the rest.
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what);
+std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list);
 // "-14.0 to +1.0 dB": the range the library clamps the master gain to.
 std::string master_gain_range_text();
 
