@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -267,29 +266,9 @@ struct Parser {
             for (size_t k = 0; k < list.size() && k < PEQ_MAX_BANDS; ++k) g.bands.push_back(items[list[k]].band);
             return g;
         }
-        // Curves in series add in dB.
-        TargetCurve sum;
-        for (const auto *c : curves) sum.freq_hz.insert(sum.freq_hz.end(), c->freq_hz.begin(), c->freq_hz.end());
-        std::sort(sum.freq_hz.begin(), sum.freq_hz.end());
-        sum.freq_hz.erase(std::unique(sum.freq_hz.begin(), sum.freq_hz.end()), sum.freq_hz.end());
-        for (double f : sum.freq_hz) {
-            double db = 0;
-            for (const auto *c : curves) db += c->at(f);
-            sum.gain_db.push_back(db);
-        }
-        g.target = sum;
         g.where = items[list.front()].band.where;
-        const auto worst = std::max_element(sum.gain_db.begin(), sum.gain_db.end(),
-                                            [](double a, double b) { return std::fabs(a) < std::fabs(b); });
-        if (curves.size() > 1 && std::fabs(*worst) > limits::max_target_db) {
-            const size_t at = static_cast<size_t>(worst - sum.gain_db.begin());
-            r.errors.push_back({g.where, std::to_string(curves.size()) + " GraphicEQ lines on the same channels add up to " +
-                                             detail::format_db(*worst) + " at " +
-                                             detail::format_number(sum.freq_hz[at], 1) + " Hz, beyond the " +
-                                             detail::format_number(limits::max_target_db, 0) +
-                                             " dB a target curve may reach; lower or remove a line"});
-            g.target.reset();
-        }
+        TargetCurve sum;
+        if (sum_curves(curves, g.where, sum, r.errors)) g.target = sum;
         for (size_t k : list)
             if (!items[k].curve) g.target_filters.push_back(*items[k].band.cookbook);
         return g;

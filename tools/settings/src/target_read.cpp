@@ -171,4 +171,26 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
     return finish(out, Location{file, 0, 0, {}}, errors);
 }
 
+bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at, TargetCurve &sum,
+                std::vector<Diagnostic> &errors) {
+    sum = {};
+    for (const auto *c : curves) sum.freq_hz.insert(sum.freq_hz.end(), c->freq_hz.begin(), c->freq_hz.end());
+    std::sort(sum.freq_hz.begin(), sum.freq_hz.end());
+    sum.freq_hz.erase(std::unique(sum.freq_hz.begin(), sum.freq_hz.end()), sum.freq_hz.end());
+    for (double f : sum.freq_hz) {
+        double db = 0;
+        for (const auto *c : curves) db += c->at(f);
+        sum.gain_db.push_back(db);
+    }
+    const auto worst = std::max_element(sum.gain_db.begin(), sum.gain_db.end(),
+                                        [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    if (worst == sum.gain_db.end() || std::fabs(*worst) <= limits::max_target_db) return true;
+    const size_t k = static_cast<size_t>(worst - sum.gain_db.begin());
+    errors.push_back({at, std::to_string(curves.size()) + " GraphicEQ lines on the same channels add up to " +
+                              detail::format_db(*worst) + " at " + detail::format_number(sum.freq_hz[k], 1) +
+                              " Hz, beyond the " + detail::format_number(limits::max_target_db, 0) +
+                              " dB a target curve may reach; lower or remove a line"});
+    return false;
+}
+
 }  // namespace peq_settings
