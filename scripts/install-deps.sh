@@ -25,10 +25,10 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake make g++ pkg-config binutils libgtest-dev libgmock-dev googletest libbenchmark-dev"
-  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libcairo2-dev libfftw3-dev libxml2-utils help2man"
+  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libcairo2-dev libfftw3-dev libxml2-utils help2man"
   [tooltests]="sox man-db"
   [cross]="g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user g++-12-multilib"
-  [fuzz]="clang libclang-rt-14-dev nlohmann-json3-dev"
+  [fuzz]="clang libclang-rt-14-dev nlohmann-json3-dev libyaml-cpp-dev"
   [math]="libmpfr-dev"
   [bench]="sox ffmpeg"
   [fresh]="debootstrap"

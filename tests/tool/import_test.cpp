@@ -145,8 +145,13 @@ struct Fixture {
     std::vector<std::vector<CookbookRef>> groups;
 };
 
-double shelf_mid(double corner, double g, bool low) {
-    const double k = std::pow(10.0, std::fabs(g) / 80.0);
+// Equalizer APO's shelves: S 0.9 at the midpoint Fc without Q or slope; LS
+// and HS given a Q take Fc as the corner, 10^(|g| / (80 S)) from the
+// midpoint in plain Hz, S = 1 / ((1/Q^2 - 2) / (A + 1/A) + 1).
+double corner_mid(double corner, double g, double q, bool low) {
+    const double a = std::pow(10.0, g / 40.0);
+    const double slope = 1.0 / ((1.0 / (q * q) - 2.0) / (a + 1.0 / a) + 1.0);
+    const double k = std::pow(10.0, std::fabs(g) / (80.0 * slope));
     return low ? corner * k : corner / k;
 }
 
@@ -157,12 +162,12 @@ const Fixture fixtures[] = {
        {CookbookRef::peak, 8020, 1.9, 1.22}, {CookbookRef::peak, 9750, -1.2, 5.00}, {CookbookRef::peak, 12400, 0.9, 2.90},
        {CookbookRef::high_shelf, 10000, -2.3, 0.70}}}},
     {"rew_filters.txt", 0,
-     {{{CookbookRef::peak, 63, -5, 4}, {CookbookRef::peak, 125, -3.5, 2}, {CookbookRef::low_shelf, shelf_mid(80, 3, true), 3},
-       {CookbookRef::peak, 220, -2, 8}, {CookbookRef::high_shelf, shelf_mid(8000, -1.5, false), -1.5, 1.0}}}},
+     {{{CookbookRef::peak, 63, -5, 4}, {CookbookRef::peak, 125, -3.5, 2}, {CookbookRef::low_shelf, 80, 3, 0, 0, 0.9},
+       {CookbookRef::peak, 220, -2, 8}, {CookbookRef::high_shelf, corner_mid(8000, -1.5, 1.0, false), -1.5, 1.0}}}},
     {"apo_channels.txt", -30,
-     {{{CookbookRef::peak, 100, 4, 1}, {CookbookRef::high_shelf, 12000, 1}},
-      {{CookbookRef::peak, 3000, -2.5, 2}, {CookbookRef::high_shelf, 12000, 1}},
-      {{CookbookRef::high_shelf, 12000, 1}}}},
+     {{{CookbookRef::peak, 100, 4, 1}, {CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}},
+      {{CookbookRef::peak, 3000, -2.5, 2}, {CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}},
+      {{CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}}}},
 };
 
 // Every record band `check` prints follows its filter's cookbook response

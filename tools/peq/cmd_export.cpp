@@ -16,6 +16,7 @@ void add_export_command(CLI::App &app) {
         std::string file, format, output = "-";
         int rate = PEQ_DEFAULT_SAMPLE_RATE, channels = 0;
         bool config = false, import = false;
+        std::optional<double> max_error_db;
     };
     auto opt = std::make_shared<Options>();
     auto *cmd = app.add_subcommand("export", "Write settings as Equalizer APO text or CamillaDSP YAML");
@@ -27,12 +28,13 @@ void add_export_command(CLI::App &app) {
         ->check(sample_rate_range());
     cmd->add_option("--channels", opt->channels, "Channels of the stream, 1 to 8 (default: every channel the settings name, at least 2)")->check(CLI::Range(1, PEQ_MAX_CHANNELS));
     cmd->add_option("-o,--output", opt->output, "The file to write ('-', the default, for stdout)");
+    add_max_error_option(*cmd, opt->max_error_db);
     auto *c = cmd->add_flag("--config", opt->config, "Read SETTINGS as a JSON config whatever its name");
-    cmd->add_flag("--import", opt->import, "Read SETTINGS as EQ text whatever its name")->excludes(c);
+    cmd->add_flag("--import", opt->import, "Read SETTINGS as an import (EQ text, or CamillaDSP YAML by its name or content) whatever its name")->excludes(c);
     cmd->callback([opt] {
         using peq_settings::FileKind;
         const FileKind kind = opt->config ? FileKind::config : opt->import ? FileKind::import : FileKind::automatic;
-        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate);
+        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate, opt->max_error_db);
         const int channels = opt->channels ? opt->channels : peq_settings::export_channels(r.settings);
         peq_settings::check_stream(r.settings, opt->rate, channels, r.errors);
         print_notes(r.notes);

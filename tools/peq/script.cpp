@@ -118,8 +118,7 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings, 
     if (!errors.empty()) {
         std::string msg = "the script has " + std::to_string(errors.size()) + " problem" +
                           (errors.size() == 1 ? "" : "s") + ":";
-        for (const auto &e : errors) msg += "\n  " + e;
-        throw Failure(msg);
+        throw Failure(msg + peq_settings::bounded_list(errors, "\n  ", "problems"));
     }
     return script;
 }

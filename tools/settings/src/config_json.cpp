@@ -250,15 +250,16 @@ std::optional<long long> json_integer(const json &value, long long lo, long long
 }
 
 Result read_config_value(const nlohmann::json &value, const std::string &file, const std::string &path,
-                         int rate) {
+                         int rate, std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
+    r.settings.max_error_db = max_error_db;
     Reader{r, file}.top(value, path);
     if (r.ok()) append(r, convert_sources(r.settings, rate));
     return r;
 }
 
-Result read_config(std::string_view text, const std::string &file, int rate) {
+Result read_config(std::string_view text, const std::string &file, int rate, std::optional<double> max_error_db) {
     nlohmann::json v;
     if (auto problem = parse_json_text(text, file, v)) {
         Result r;
@@ -266,7 +267,7 @@ Result read_config(std::string_view text, const std::string &file, int rate) {
         r.errors.push_back(*problem);
         return r;
     }
-    return read_config_value(v, file, "", rate);
+    return read_config_value(v, file, "", rate, max_error_db);
 }
 
 }  // namespace peq_settings

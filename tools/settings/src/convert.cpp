@@ -112,7 +112,11 @@ namespace {
 
 std::string db2(double v) { return detail::format_number(v, 2) + " dB"; }
 
-void convert_group(Group &g, int rate, ConversionReport &rep) {
+struct Limits {
+    double shelf_db, target_db;
+};
+
+void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &rep) {
     Grid fine = fit_grid(rate, residual_points);
     if (g.target) {
         const TargetCurve &t = *g.target;
@@ -137,6 +141,15 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
         }
         g.residual_db = fit.max_error_db;
         g.rms_db = fit.rms_error_db;
+        if (!(fit.max_error_db <= limit.target_db)) {
+            rep.errors.push_back({g.where, "the target curve of " + g.name + " cannot be followed with " +
+                                               std::to_string(PEQ_MAX_BANDS) + " bands: the best fit at " +
+                                               std::to_string(rate) + " Hz is off by up to " + db2(fit.max_error_db) +
+                                               " (RMS " + db2(fit.rms_error_db) + "), above the " +
+                                               db2(limit.target_db) +
+                                               " accepted; smooth the curve, or raise the limit with --max-error"});
+            return;
+        }
         rep.notes.push_back({g.where, "the target curve of " + g.name + " is fitted with " +
                                           std::to_string(fit.bands.size()) + " bands at " + std::to_string(rate) +
                                           " Hz: largest error " + db2(fit.max_error_db) + ", RMS " +
@@ -180,11 +193,12 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
         add_magnitude_db(s, fine, source);
         add_magnitude_db(record_biquad(rate, fit.band), fine, ours);
         const std::string at_rate = " at " + std::to_string(rate) + " Hz";
-        if (!library_shape(cf) && fit.residual_db > shelf_shape_limit_db) {
+        if (!library_shape(cf) && !(fit.residual_db <= limit.shelf_db)) {
             rep.errors.push_back({b.where, b.written + ": the library's shelves have the slope S 1 (Q 0.71); the "
                                                "closest one differs from this shelf by up to " +
-                                               db2(fit.residual_db) + at_rate +
-                                               ", above the 0.50 dB accepted; give Q 0.71 or a 12 dB slope"});
+                                               db2(fit.residual_db) + at_rate + ", above the " + db2(limit.shelf_db) +
+                                               " accepted; give Q 0.71 or a 12 dB slope, or raise the limit with "
+                                               "--max-error"});
         } else if (fit.residual_db > residual_warning_db) {
             rep.warnings.push_back(
                 {b.where, b.written + ": reproduced within " + db2(fit.residual_db) + at_rate +
@@ -207,7 +221,8 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
 ConversionReport convert_sources(Settings &s, int rate) {
     ConversionReport rep;
     if (!s.has_source_definitions()) return rep;
-    for (auto &g : s.groups) convert_group(g, rate, rep);
+    const Limits limit{s.shelf_error_limit_db(), s.target_error_limit_db()};
+    for (auto &g : s.groups) convert_group(g, rate, limit, rep);
     s.converted_rate = rate;
     return rep;
 }

@@ -43,6 +43,24 @@ int Settings::band_total() const {
     return n;
 }
 
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what) {
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < listed_at_most; ++i) out += lead + items[i];
+    if (items.size() > listed_at_most)
+        out += lead + "... and " + std::to_string(items.size() - listed_at_most) + " more " + what;
+    return out;
+}
+
+std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list) {
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const auto &d : list) out.push_back(d.str());
+    return out;
+}
+
+double Settings::shelf_error_limit_db() const { return max_error_db.value_or(limits::default_shelf_error_db); }
+double Settings::target_error_limit_db() const { return max_error_db.value_or(limits::default_target_error_db); }
+
 bool Settings::has_source_definitions() const {
     for (const auto &g : groups) {
         if (g.target) return true;
@@ -262,7 +280,22 @@ bool looks_like_config(const std::string &path, std::string_view text) {
     return false;
 }
 
-Result read_settings_file(const std::string &path, FileKind kind, int rate) {
+bool looks_like_camilladsp(const std::string &path, std::string_view text) {
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.ends_with(".yml") || lower.ends_with(".yaml")) return true;
+    // A top-level key of a CamillaDSP configuration at the start of a line;
+    // Equalizer APO's commands are "Filter:", never "filters:".
+    for (const char *key : {"filters:", "pipeline:", "devices:", "mixers:"}) {
+        const std::string_view k(key);
+        if (text.starts_with(k)) return true;
+        for (size_t at = text.find(k); at != std::string_view::npos; at = text.find(k, at + 1))
+            if (text[at - 1] == '\n') return true;
+    }
+    return false;
+}
+
+Result read_settings_file(const std::string &path, FileKind kind, int rate, std::optional<double> max_error_db) {
     std::string text;
     if (auto problem = read_settings_text(path, text)) {
         Result r;
@@ -271,7 +304,9 @@ Result read_settings_file(const std::string &path, FileKind kind, int rate) {
         return r;
     }
     const bool json = kind == FileKind::automatic ? looks_like_config(path, text) : kind == FileKind::config;
-    return json ? read_config(text, path, rate) : read_import(text, path, rate);
+    if (json) return read_config(text, path, rate, max_error_db);
+    if (looks_like_camilladsp(path, text)) return read_camilladsp(text, path, rate, max_error_db);
+    return read_import(text, path, rate, max_error_db);
 }
 
 void check_stream(const Settings &settings, int sample_rate, int channel_count,

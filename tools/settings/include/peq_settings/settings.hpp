@@ -125,10 +125,27 @@ inline constexpr double master_gain_headroom_db = PEQ_MASTER_GAIN_HEADROOM / 10.
 inline constexpr double master_gain_abs_db = 100.0;
 inline constexpr int max_updates_low = PEQ_MAX_UPDATES_ALL;  // the whole sweep on one frame
 inline constexpr int max_updates_high = PEQ_MAX_UPDATES_MAX;
+// A target curve's points (and several curves summed) lie within +-60 dB.
+inline constexpr double max_target_db = 60.0;
+// The largest error of a fitted shape accepted unless the user raises it:
+// a shelf of another slope or Q than the library's S 1, and a target curve
+// fitted with at most 10 bands.
+inline constexpr double default_shelf_error_db = 0.5;
+inline constexpr double default_target_error_db = 3.0;
+// The largest limit the user may give.
+inline constexpr double max_error_limit_db = 60.0;
 }  // namespace limits
 
 // "+6.0 dB", "-3.5 dB"
 std::string format_db(double db);
+
+// Lists of problems are said up to this many entries, then counted, so that
+// a file of 200,000 bad entries gives a screenful, not megabytes.
+inline constexpr size_t listed_at_most = 20;
+// The first listed_at_most items, each after `lead`, and then
+// lead + "... and N more <what>" for the rest.
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what);
+std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list);
 // "-14.0 to +1.0 dB": the range the library clamps the master gain to.
 std::string master_gain_range_text();
 
@@ -172,6 +189,12 @@ struct Settings {
     // The sampling rate the source definitions were last fitted at; 0 when
     // no band has one.
     int converted_rate = 0;
+    // The largest error accepted where a shape is fitted (limits below);
+    // the user may raise it (--max-error). Kept for every later conversion.
+    std::optional<double> max_error_db;
+
+    double shelf_error_limit_db() const;
+    double target_error_limit_db() const;
 
     int band_total() const;
     bool has_source_definitions() const;  // cookbook bands or target groups
@@ -192,20 +215,30 @@ inline constexpr int default_conversion_rate = PEQ_DEFAULT_SAMPLE_RATE;
 
 // Readers. `file` names the source in diagnostics; Include lines of an
 // import are read relative to it.
-Result read_config(std::string_view text, const std::string &file, int rate = default_conversion_rate);
+// `max_error_db` raises (or lowers) the fit limits of Settings::max_error_db.
+Result read_config(std::string_view text, const std::string &file, int rate = default_conversion_rate,
+                   std::optional<double> max_error_db = {});
 // A config given as an already parsed JSON value (a script's inline config);
 // `path` is the JSON path of the value, used as the prefix of diagnostics.
 Result read_config_value(const nlohmann::json &value, const std::string &file,
-                         const std::string &path, int rate = default_conversion_rate);
-Result read_import(std::string_view text, const std::string &file, int rate = default_conversion_rate);
+                         const std::string &path, int rate = default_conversion_rate,
+                         std::optional<double> max_error_db = {});
+// Equalizer APO, AutoEQ and REW text.
+Result read_import(std::string_view text, const std::string &file, int rate = default_conversion_rate,
+                   std::optional<double> max_error_db = {});
+// CamillaDSP YAML: the Biquad and Gain filters its pipeline runs.
+Result read_camilladsp(std::string_view text, const std::string &file, int rate = default_conversion_rate,
+                       std::optional<double> max_error_db = {});
 
-// Reads FILE as a config or an import text; `automatic` takes JSON for a
-// .json name or a leading '{'. A file that cannot be read is an error of
-// the result.
+// Reads FILE as a config or an import; `automatic` takes JSON for a .json
+// name or a leading '{'. An import is CamillaDSP YAML for a .yml or .yaml
+// name or a top-level "filters:" or "pipeline:" key, Equalizer APO text
+// otherwise. A file that cannot be read is an error of the result.
 enum class FileKind { automatic, config, import };
 Result read_settings_file(const std::string &path, FileKind kind = FileKind::automatic,
-                          int rate = default_conversion_rate);
+                          int rate = default_conversion_rate, std::optional<double> max_error_db = {});
 bool looks_like_config(const std::string &path, std::string_view text);
+bool looks_like_camilladsp(const std::string &path, std::string_view text);
 
 // Settings files are small: a regular file of at most this size.
 inline constexpr size_t max_settings_file_bytes = size_t{1} << 20;
