@@ -116,6 +116,10 @@ AudioWriter::AudioWriter(const SafeOutput &out, const AudioFormat &format, int64
     info.channels = format.channels;
     info.samplerate = format.sample_rate;
     info.format = format.format;
+    // A WAV file names its speakers only in the extensible header.
+    const bool mapped = !format.channel_map.empty() && static_cast<int>(format.channel_map.size()) == format.channels;
+    if (mapped && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+        info.format = SF_FORMAT_WAVEX | (info.format & ~SF_FORMAT_TYPEMASK);
     if (!sf_format_check(&info))
         throw UsageError(path_ + ": libsndfile cannot write " + format_name(format.format) + " with " +
                          std::to_string(format.channels) + " channels at " +
@@ -136,6 +140,11 @@ AudioWriter::AudioWriter(const SafeOutput &out, const AudioFormat &format, int64
     }
     file_ = wav_ ? sf_open_virtual(&io_, SFM_WRITE, &info, wav_.get()) : sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
     if (!file_) throw Failure(path_ + ": cannot write audio: " + sf_strerror(nullptr));
+    if (mapped && !wav_) {
+        // Containers without a speaker layout (FLAC, AIFF, ...) ignore it.
+        auto map = format.channel_map;
+        sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
+    }
     sf_command(file_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }

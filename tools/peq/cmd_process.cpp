@@ -19,6 +19,7 @@
 #include "peq_settings/convert.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
+#include "warnings.hpp"
 
 namespace peq_tool {
 
@@ -101,9 +102,10 @@ void add_process_command(CLI::App &app) {
     cmd->add_option("--sample-format", opt->sample_format,
                     "Output samples: pcm16, pcm24, pcm32, float, double, vorbis (default: as the input where the "
                     "container takes it)");
-    cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no clipping warning");
+    cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no warnings (errors only)");
 
     cmd->callback([opt] {
+        if (opt->quiet) silence_warnings();
         ProcessJob job;
         // Imports are fitted at the rate of the audio: the first input's now,
         // every other rate's once below.
@@ -141,8 +143,8 @@ void add_process_command(CLI::App &app) {
             throw UsageError("--as-device writes the library's samples unchanged: it takes no --makeup and no "
                              "--dither tpdf");
         if (job.makeup_auto && opt->script.size())
-            std::cerr << "warning: --makeup auto undoes the master gain of the first frame; the script's changes "
-                         "of the master gain are not undone\n";
+            warn("--makeup auto undoes the master gain of the first frame; the script's changes of the master "
+                 "gain are not undone");
         check_frame_length(job.frame_len, job.settings.zero_phase);
 
         std::vector<WorkItem> work;
@@ -164,7 +166,7 @@ void add_process_command(CLI::App &app) {
         if (!opt->script.empty()) {
             std::vector<std::string> warnings;
             script = read_script(opt->script, warnings);
-            for (const auto &w : warnings) std::cerr << "warning: " << w << "\n";
+            for (const auto &w : warnings) warn(w);
             job.script = &script;
         }
 
@@ -178,8 +180,8 @@ void add_process_command(CLI::App &app) {
             for (size_t i; (i = next++) < work.size();) {
                 try {
                     const auto r = process_file(work[i].in, work[i].out, job, &board);
-                    for (const auto &w : r.warnings) board.message(w);
                     if (!opt->quiet) {
+                        for (const auto &w : r.warnings) board.message(w);
                         for (const auto &w : r.clip_warnings) board.message(w);
                         board.message(r.summary);
                     }
