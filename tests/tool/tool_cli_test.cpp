@@ -126,7 +126,7 @@ TEST(ProcessFormat, ExtensionNamesTheEncodingOrIsRefused) {
 }
 
 // A WAVEX file's channel mask (5.1 from sox: 0x3F) stays with its samples in
-// WAV and RF64 (libsndfile writes no mask into W64).
+// WAV, RF64 and a WAV stream (libsndfile writes no mask into W64).
 TEST(ProcessFormat, WavexChannelMaskIsKept) {
     const fs::path dir = scratch();
     ASSERT_EQ(shell(sox + " -n -r 48000 -b 24 -c 6 in.wav synth 0.2 sine 1000 gain -10", dir).status, 0);
@@ -137,6 +137,14 @@ TEST(ProcessFormat, WavexChannelMaskIsKept) {
         EXPECT_EQ(ffprobe(dir, name, "channel_layout"), "5.1") << name;
     }
     EXPECT_EQ(read_audio(dir / "out.wav").frames(), 9600);
+    // And in the header a stream gets, integer and float.
+    for (const char *format : {"pcm24", "float"}) {
+        const ToolRun r = shell(tool + " process in.wav - --scene 5 -q --sample-format " + format + " | '" + PEQ_FFPROBE +
+                                    "' -v error -show_entries stream=channel_layout,channels -of default=nw=1 -",
+                                dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "channels=6\nchannel_layout=5.1\n") << format;
+    }
     // A plain stereo WAV stays plain.
     write_audio(dir / "st.wav", noise_audio(2, 2000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     ASSERT_EQ(peq("process st.wav st_out.wav --scene 5", dir).status, 0);
