@@ -116,11 +116,11 @@ TEST(ProcessFormat, ExtensionNamesTheEncodingOrIsRefused) {
         EXPECT_NE(r.err.find(std::string(name) + ": libsndfile cannot write"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / name));
     }
-    // MPEG takes 8 to 48 kHz; libsndfile says so when it opens the file.
+    // MPEG has rates of 8 to 48 kHz only.
     write_audio(dir / "hi.wav", noise_audio(2, 9600, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000));
     const ToolRun r = peq("process hi.wav hi.mp3 --scene 5", dir);
-    EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("hi.mp3: cannot write audio: Error : MPEG-1/2/2.5 only supports sample rates of"), std::string::npos)
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("hi.mp3: libsndfile cannot write MPEG-1/2 Audio with 2 channels at 96000 Hz"), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "hi.mp3"));
 }

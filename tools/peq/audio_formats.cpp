@@ -161,7 +161,17 @@ std::string container_name(int major) {
     return sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name ? info.name : "this container";
 }
 
+// The rates MPEG audio has. libsndfile's format check passes others and
+// its encoder then fails to open (leaking the encoder), so they are
+// refused here first.
+bool mpeg_rate(int rate) {
+    for (int r : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
+        if (rate == r) return true;
+    return false;
+}
+
 bool writable(int format, const AudioFormat &in) {
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !mpeg_rate(in.sample_rate)) return false;
     SF_INFO info{};
     info.channels = in.channels;
     info.samplerate = in.sample_rate;
@@ -223,8 +233,9 @@ int choose_output_format(const AudioFormat &in, const std::string &out_path, int
     for (int sub : candidates)
         if (writable(major | sub, in)) return major | sub;
     throw UsageError(out_path + ": libsndfile cannot write " + container_name(major) + " with " +
-                     std::to_string(in.channels) + " channels at " + std::to_string(in.sample_rate) +
-                     " Hz; choose another --container or --sample-format");
+                     std::to_string(in.channels) + " channels at " + std::to_string(in.sample_rate) + " Hz" +
+                     (major == SF_FORMAT_MPEG ? " (MPEG takes 1 or 2 channels at 8 to 48 kHz)" : "") +
+                     "; choose another --container or --sample-format");
 }
 
 }  // namespace peq_tool
