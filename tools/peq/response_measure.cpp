@@ -100,13 +100,11 @@ int64_t stimulus_amplitude(int bits, double max_gain) {
 }
 
 // Segments of about 0.7 s (1.5 Hz apart at 48 kHz), at least 128 of them
-// averaged, and more, up to 1024, until every bin from 20 Hz to 1 kHz is
-// resolved.
-// The library's rounding adds noise that grows towards low frequencies
-// with the rate (poles closer to z = 1), and a block-switched system
-// spreads much of its output over other frequencies; long averaging of a
-// stimulus loud at low frequencies holds the curve to a few hundredths of a
-// dB there.
+// averaged. In real time the library's rounding adds noise that grows
+// towards low frequencies with the rate (poles closer to z = 1): more
+// segments, up to 1024, are averaged until every bin from 20 Hz to 1 kHz
+// is resolved. Zero-phase mode's block switching spreads much of the output
+// over other frequencies, which no averaging takes away; there 128 do.
 constexpr size_t welch_segments = 128, welch_segments_max = 1024;
 constexpr double resolved_from_hz = 20;
 // Below this frequency the stimulus is 30 dB louder than white noise.
@@ -217,15 +215,18 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
             x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(drop));
             for (auto &yc : y) yc.erase(yc.begin(), yc.begin() + static_cast<std::ptrdiff_t>(drop));
             base = next;
-            if (done == target && target < welch_segments_max && !resolved()) target += welch_segments;
+            if (done == target && !set.zero_phase && target < welch_segments_max && !resolved())
+                target += welch_segments;
         }
     }
     for (int c = 0; c < C; ++c) {
         auto &g = set.groups[static_cast<size_t>(c)];
         const auto &pxy = sxy[static_cast<size_t>(c)];
         // The curve starts above the highest unresolved bin below 1 kHz.
+        // In zero-phase mode the spread is part of what is delivered, and
+        // the whole averaged curve is drawn.
         size_t first = 1;
-        for (size_t b = 1; b <= kilohertz_bin && b < bins; ++b)
+        for (size_t b = 1; !set.zero_phase && b <= kilohertz_bin && b < bins; ++b)
             if (error_db(static_cast<size_t>(c), b) > resolution_db) first = b + 1;
         g.measured_from_hz = static_cast<double>(first) * o.rate / static_cast<double>(seg);
         for (double f : set.freqs) {
