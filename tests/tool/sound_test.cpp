@@ -4,8 +4,7 @@
 // listener gets. References: sox, libsndfile's reading, FFTW, and numbers
 // worked out by hand.
 #include "tool_support.hpp"
-
-#include <fftw3.h>
+#include "welch.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +141,8 @@ TEST(SoundClipping, FloatBeyondFullScaleIsCounted) {
     EXPECT_NE(r.err.find("in.wav: 70 (ch 1: 50, ch 2: 20) of 20000 floating-point samples lie beyond full scale"),
               std::string::npos) << r.err;
     EXPECT_NE(r.err.find("clipped input 70"), std::string::npos) << r.err;
+    // The input's own peak, 2.0: 20 log10(2) = +6.0 dBFS.
+    EXPECT_NE(r.err.find("peak in +6.0 dBFS"), std::string::npos) << r.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -352,35 +353,6 @@ TEST(SoundLevel, AutomaticPreampPutsThePeakAtZeroDb) {
 }
 
 // ---------------------------------------------------------------------------
-
-// H = Sxy / Sxx over Hann-windowed, half-overlapping segments of `seg`
-// samples from `skip` on: the averaged transfer function, bins 0 .. seg/2.
-std::vector<std::complex<double>> welch(const std::vector<double> &x, const std::vector<double> &y, size_t skip,
-                                        size_t seg) {
-    std::vector<std::complex<double>> sxy(seg / 2 + 1);
-    std::vector<double> sxx(seg / 2 + 1), buf(seg);
-    fftw_complex *X = fftw_alloc_complex(seg / 2 + 1), *Y = fftw_alloc_complex(seg / 2 + 1);
-    fftw_plan px = fftw_plan_dft_r2c_1d(static_cast<int>(seg), buf.data(), X, FFTW_ESTIMATE);
-    fftw_plan py = fftw_plan_dft_r2c_1d(static_cast<int>(seg), buf.data(), Y, FFTW_ESTIMATE);
-    for (size_t at = skip; at + seg <= std::min(x.size(), y.size()); at += seg / 2) {
-        for (int which = 0; which < 2; ++which) {
-            const auto &s = which ? y : x;
-            for (size_t i = 0; i < seg; ++i) buf[i] = s[at + i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(seg)));
-            fftw_execute(which ? py : px);
-        }
-        for (size_t k = 0; k <= seg / 2; ++k) {
-            const std::complex<double> a(X[k][0], X[k][1]), b(Y[k][0], Y[k][1]);
-            sxy[k] += std::conj(a) * b;
-            sxx[k] += std::norm(a);
-        }
-    }
-    fftw_destroy_plan(px);
-    fftw_destroy_plan(py);
-    fftw_free(X);
-    fftw_free(Y);
-    for (size_t k = 0; k <= seg / 2; ++k) sxy[k] /= std::max(sxx[k], 1e-300);
-    return sxy;
-}
 
 // `response --zero-phase --measure` against the audio `process` delivers
 // for white noise from sox: the same averaged transfer function within

@@ -76,7 +76,12 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
     if (!file_)
         throw Failure(path + ": cannot read audio: " + why +
                       " (any format libsndfile reads is accepted: WAV, FLAC, AIFF, CAF, W64, Ogg, ...)");
-    fmt_ = {info.channels, info.samplerate, info.format};
+    fmt_ = {info.channels, info.samplerate, info.format, {}};
+    if (info.channels > 0) {
+        std::vector<int> map(static_cast<size_t>(info.channels));
+        if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
+            fmt_.channel_map = map;
+    }
     clipped_.assign(static_cast<size_t>(std::max(info.channels, 0)), 0);
     if (stream_) {
         claimed_ = length_left_open(info.frames, info) ? -1 : info.frames;
@@ -199,6 +204,7 @@ int64_t AudioReader::read(int32_t *interleaved, int64_t frames) {
         const sf_count_t got = sf_readf_double(file_, scratch_.data(), n);
         for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * C; ++i) {
             const double x = scratch_[i];
+            if (std::fabs(x) > float_peak_) float_peak_ = std::fabs(x);
             int32_t v;
             if (x > 1.0 || x < -1.0) {
                 ++clipped_[i % C];

@@ -8,6 +8,7 @@
 #include "errors.hpp"
 #include "numeric_options.hpp"
 #include "peq_host.h"
+#include "warnings.hpp"
 
 namespace peq_tool {
 
@@ -88,25 +89,26 @@ void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings) {
             unsaid += list.size();
             continue;
         }
-        std::cerr << "warning: " << list.front()->str();
+        std::string text = list.front()->str();
         if (list.size() > 1) {
-            std::cerr << " (the same at " << list.size() - 1 << " more place" << (list.size() == 2 ? "" : "s") << ":";
+            text += " (the same at " + std::to_string(list.size() - 1) + " more place" + (list.size() == 2 ? "" : "s") + ":";
             for (size_t i = 1; i < list.size() && i <= 8; ++i) {
                 const auto &w = list[i]->where;
-                std::cerr << (i == 1 ? " " : ", ")
-                          << (w.line > 0 ? "line " + std::to_string(w.line) : w.json_path.empty() ? w.str() : w.json_path);
+                text += (i == 1 ? " " : ", ") +
+                        (w.line > 0 ? "line " + std::to_string(w.line) : w.json_path.empty() ? w.str() : w.json_path);
             }
-            if (list.size() > 9) std::cerr << ", ...";
-            std::cerr << ")";
+            if (list.size() > 9) text += ", ...";
+            text += ")";
         }
-        std::cerr << "\n";
+        warn(text);
     }
-    if (unsaid) std::cerr << "warning: ... and " << unsaid << " more warnings of other kinds\n";
+    if (unsaid) warn("... and " + std::to_string(unsaid) + " more warnings of other kinds");
 }
 
 void print_notes(const std::vector<peq_settings::Diagnostic> &notes) {
     const std::string text = peq_settings::bounded_list(peq_settings::diagnostic_lines(notes), "\nnote: ", "notes");
-    if (!text.empty()) std::cerr << text.substr(1) << "\n";
+    // The first line's "note: " is note()'s own.
+    if (!text.empty()) note(text.substr(7));
 }
 
 void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what) {
@@ -139,8 +141,8 @@ peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {
         s.master_gain_where = peq_settings::Location{"--master-gain", 0, 0, {}};
         if (*master_gain_db < peq_settings::limits::master_gain_low_db - 0.05 ||
             *master_gain_db > peq_settings::limits::master_gain_high_db + 0.05)
-            std::cerr << "warning: --master-gain " << *master_gain_db << " dB is clamped by the library to the range "
-                      << peq_settings::master_gain_range_text() << "\n";
+            warn("--master-gain " + peq_settings::format_db(*master_gain_db) + " is clamped by the library to the range " +
+                 peq_settings::master_gain_range_text());
     }
     if (zero_phase) s.zero_phase = true;
     if (max_updates) s.max_updates = *max_updates;

@@ -19,6 +19,7 @@
 #include "peq_settings/convert.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
+#include "warnings.hpp"
 
 namespace peq_tool {
 
@@ -107,12 +108,13 @@ void add_process_command(CLI::App &app) {
     cmd->add_option("--sample-format", opt->sample_format,
                     "Output samples: pcm16, pcm24, pcm32, float, double, vorbis (default: as the input where the "
                     "container takes it)");
-    cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no clipping warning");
+    cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no warnings (errors only)");
     cmd->add_flag("--strict-length", opt->strict_length,
                   "An input that ends before the length its header claims (a cut file or stream) is an error: "
                   "exit status 1 and no OUT file (a stream already written stays cut), instead of a warning");
 
     cmd->callback([opt] {
+        if (opt->quiet) silence_warnings();
         ProcessJob job;
         // Imports are fitted at the rate of the audio: the first input's now,
         // every other rate's once below.
@@ -160,8 +162,8 @@ void add_process_command(CLI::App &app) {
                              "--makeup, no --preamp and no --dither tpdf");
         const Level level = job.level.value_or(default_level(job.settings));
         if (level != Level::library && opt->script.size())
-            std::cerr << "warning: the level is set from the master gain of the first frame; the script's changes "
-                         "of the master gain are applied by the library's gain stage, in its steps\n";
+            warn("the level is set from the master gain of the first frame; the script's changes of the master "
+                 "gain are applied by the library's gain stage, in its steps");
         check_frame_length(job.frame_len, job.settings.zero_phase);
 
         std::vector<WorkItem> work;
@@ -183,7 +185,7 @@ void add_process_command(CLI::App &app) {
         if (!opt->script.empty()) {
             std::vector<std::string> warnings;
             script = read_script(opt->script, warnings, first_rate);
-            for (const auto &w : warnings) std::cerr << "warning: " << w << "\n";
+            for (const auto &w : warnings) warn(w);
             job.script = &script;
         }
 
@@ -197,8 +199,8 @@ void add_process_command(CLI::App &app) {
             for (size_t i; (i = next++) < work.size();) {
                 try {
                     const auto r = process_file(work[i].in, work[i].out, job, &board);
-                    for (const auto &w : r.warnings) board.message(w);
                     if (!opt->quiet) {
+                        for (const auto &w : r.warnings) board.message(w);
                         for (const auto &w : r.clip_warnings) board.message(w);
                         board.message(r.summary);
                     }

@@ -145,9 +145,10 @@ void curve(cairo_t *cr, const Axes &ax, const std::vector<double> &f, const std:
     cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     cairo_clip(cr);
     for (size_t i = 0; i < f.size() && i < v.size(); ++i) {
+        if (std::isnan(v[i])) continue;  // not measured there
         const double vx = ax.x(f[i]), vy = ax.y(v[i]);
         // Phase jumps of a full turn are not drawn as lines across the panel.
-        if (i == 0 || (wrap && std::fabs(v[i] - v[i - 1]) > 180)) cairo_move_to(cr, vx, vy);
+        if (i == 0 || std::isnan(v[i - 1]) || (wrap && std::fabs(v[i] - v[i - 1]) > 180)) cairo_move_to(cr, vx, vy);
         else cairo_line_to(cr, vx, vy);
     }
     cairo_stroke(cr);
@@ -164,7 +165,8 @@ void draw(cairo_t *cr, const ResponseSet &set) {
     double lo = 1e9, hi = -1e9;
     for (const auto &g : set.groups)
         for (const auto *v : {&g.designed_db, &g.words_db, &g.measured_db, &g.source_db})
-            for (double d : *v) lo = std::min(lo, d), hi = std::max(hi, d);
+            for (double d : *v)
+                if (!std::isnan(d)) lo = std::min(lo, d), hi = std::max(hi, d);
     if (lo > hi) lo = hi = 0;
     lo = std::max(lo, -60.0);
     hi = std::min(hi, 60.0);
@@ -315,6 +317,10 @@ void write_csv(const ResponseSet &set, const std::string &path) {
             }
             if (set.measured)
                 for (const auto *v : {&g.measured_db, &g.measured_deg}) {
+                    if (std::isnan((*v)[k])) {  // not resolved there: an empty cell
+                        s += ",";
+                        continue;
+                    }
                     std::snprintf(b, sizeof b, ",%.6f", (*v)[k]);
                     s += b;
                 }

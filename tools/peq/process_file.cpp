@@ -13,6 +13,7 @@
 #include "peq_settings/convert.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
+#include "warnings.hpp"
 #include "zero_phase_advice.hpp"
 
 namespace peq_tool {
@@ -31,6 +32,7 @@ std::mutex said_mutex;
 std::set<std::string> said;
 
 void emit(ProgressBoard *board, const std::string &text, bool once = false) {
+    if (warnings_silenced()) return;
     if (once) {
         std::lock_guard<std::mutex> lock(said_mutex);
         if (!said.insert(text).second) return;
@@ -123,7 +125,8 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
         emit(board, "warning: " + advice, true);
 
     AudioFormat ofmt = fmt;
-    ofmt.format = choose_output_format(fmt, out, job.container, job.subtype);
+    ofmt.format = job.as_device ? choose_device_output_format(fmt, out, job.container, job.subtype, sc.bits)
+                                : choose_output_format(fmt, out, job.container, job.subtype);
 
     OutputPlan &plan = sc.output;
     plan.passthrough = job.as_device;
@@ -204,12 +207,15 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     if (in_clips) clipped += " input " + std::to_string(in_clips);
     if (lib_clips) clipped += std::string(in_clips ? "," : "") + " library " + std::to_string(lib_clips);
     if (conv_clips) clipped += std::string(in_clips || lib_clips ? "," : "") + " conversion " + std::to_string(conv_clips);
+    // Floating-point input beyond full scale: its own peak, above 0 dBFS.
+    const std::string peak_in = reader.float_peak() > 1.0 ? format_full_scale_dbfs(reader.float_peak())
+                                                          : format_dbfs(stats.peak_in);
     char text[1024];
     std::snprintf(text, sizeof text,
                   "%s -> %s: %lld frames in %lld library frames of %d (%lld bypass, %lld priming), %s, peak in %s, "
                   "out %s, %s, %.2f s, %s",
                   in.c_str(), out.c_str(), static_cast<long long>(stats.file_frames), stats.frames, sc.frame_len,
-                  stats.bypass_frames, stats.priming_frames, path.c_str(), format_dbfs(stats.peak_in).c_str(),
+                  stats.bypass_frames, stats.priming_frames, path.c_str(), peak_in.c_str(),
                   format_dbfs(stats.peak_out).c_str(), clipped.c_str(), r.wall_seconds,
                   speed_text(r.audio_seconds, r.wall_seconds).c_str());
     r.summary = text;
