@@ -22,8 +22,9 @@ struct Band {
     const char *type;
     double fc, gain, q;
 };
-// A low shelf whose poles sit closest to z = 1 at high rates, and a peak.
-const Band bands[] = {{"lowshelf", 30, 6, 0.71}, {"peak", 1000, -4, 2}};
+// A low shelf whose poles sit closest to z = 1 at high rates (just above
+// the 30.6 Hz that 384 kHz accepts for it), and a peak.
+const Band bands[] = {{"lowshelf", 32, 6, 0.71}, {"peak", 1000, -4, 2}};
 
 std::string config_json() {
     std::string j = R"({ "name": "measured", "groups": [ { "name": "g", "bands": [)";

@@ -228,7 +228,7 @@ TEST(ProcessOutput, HardLinkedOutputIsNamedInAWarning) {
     const Fixture f = prepare();
     std::ofstream(f.dir / "out.wav") << "old\n";
     fs::create_hard_link(f.dir / "out.wav", f.dir / "other.wav");
-    const ToolRun r = peq("process in.wav out.wav --scene 5 -q", f.dir);
+    const ToolRun r = peq("process in.wav out.wav --scene 5", f.dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("out.wav has 1 other hard link, which keeps the old contents"), std::string::npos) << r.err;
     expect_reference(f, f.dir / "out.wav");

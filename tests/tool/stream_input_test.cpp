@@ -211,7 +211,7 @@ TEST(StreamInput, StrictLengthRefusesCutInputs) {
     write_bytes(dir / "cut.wav", bytes.substr(0, bytes.size() / 2));
     const long long present = static_cast<long long>((bytes.size() / 2 - 44) / 4);
     const std::string want = "the audio ends after " + std::to_string(present) + " of the 48000 frames its header claims";
-    const ToolRun warn = peq("process cut.wav out.wav --scene 5 -q", dir);
+    const ToolRun warn = peq("process cut.wav out.wav --scene 5", dir);
     EXPECT_EQ(warn.status, 0);
     EXPECT_NE(warn.err.find(want), std::string::npos) << warn.err;
     fs::remove(dir / "out.wav");

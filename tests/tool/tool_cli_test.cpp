@@ -221,7 +221,7 @@ TEST(ProcessSettings, QuietSilencesWarnings) {
                                      "Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 0.03\n";
     const ToolRun loud = peq("process in.wav out.wav --import eq.txt", dir);
     ASSERT_EQ(loud.status, 0) << loud.err;
-    EXPECT_NE(loud.err.find("warning: eq.txt:1:"), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find("eq.txt:1:"), std::string::npos) << loud.err;  // the preamp note
     const ToolRun quiet = peq("process in.wav out.wav --import eq.txt --quiet", dir);
     ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
