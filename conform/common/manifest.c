@@ -64,8 +64,9 @@ static int parse_count(const char *text, unsigned long most, unsigned long *valu
     const char *p = text;
     if (*p == '\0') return -1;
     for (; *p != '\0'; ++p) {
-        const unsigned long digit = (unsigned long)(*p - '0');
+        unsigned long digit;
         if (*p < '0' || *p > '9') return -1;
+        digit = (unsigned long)(*p - '0');
         v = v > (most - digit) / 10 ? most : 10 * v + digit;
     }
     *value = v;
