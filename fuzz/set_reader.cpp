@@ -137,8 +137,11 @@ void remove_folder() { rmdir(folder.c_str()); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char name[] = "/tmp/peq_set_fuzzer.XXXXXX";
-    if (mkdtemp(name) == nullptr) {
+    // Under TMPDIR: a run that ends inside an input (a finding, the time
+    // limit) leaves that input's files behind.
+    const char *tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/peq_set_fuzzer.XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) {
         std::perror("peq_set_fuzzer: mkdtemp");
         std::exit(2);
     }

@@ -49,10 +49,11 @@ cmake --build build/fuzz -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target p
 rm -rf build/fuzz/set-quick build/fuzz/set-seeds
 build/fuzz/conform/peq_vectors build/fuzz/set-quick --quick >/dev/null
 fuzz/set_seeds.sh build/fuzz/set-quick build/fuzz/set-seeds
-mkdir -p build/fuzz/set-corpus
+rm -rf build/fuzz/set-tmp
+mkdir -p build/fuzz/set-corpus build/fuzz/set-tmp
 log=build/fuzz/peq_set_fuzzer.log
 echo "fuzz: peq_set_fuzzer for ${set_seconds}s"
-build/fuzz/fuzz/peq_set_fuzzer -max_total_time="$set_seconds" -timeout=10 -rss_limit_mb=2048 \
+TMPDIR=$PWD/build/fuzz/set-tmp build/fuzz/fuzz/peq_set_fuzzer -max_total_time="$set_seconds" -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$findings/" -print_final_stats=1 build/fuzz/set-corpus build/fuzz/set-seeds 2>"$log" ||
   { tail -n 40 "$log"; echo "fuzz: peq_set_fuzzer found a problem; see $findings/"; exit 1; }
 runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
