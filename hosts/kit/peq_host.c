@@ -1,7 +1,7 @@
 /*
  * peq host kit: bypass frames, priming, zero-phase alignment, zero-phase
- * custom gains, max_updates, channel lists (peq_host.h); the bands a rate cannot run are
- * in peq_host_bands.c.
+ * custom gains, max_updates, channel lists (peq_host.h); the bands a rate
+ * cannot run are in peq_host_bands.c.
  */
 #include "peq_host.h"
 
@@ -105,7 +105,6 @@ int32_t peq_host_zero_phase_gain(int32_t record_gain) {
     return (int32_t)((g + (g >= 0 ? 1 : -1)) / 2);
 }
 
-/* One channel number, 1 to PEQ_MAX_CHANNELS, digits only; *end after it. */
 void peq_host_max_updates_accepted(char *text, size_t size) {
     snprintf(text, size, "%d (the whole sweep at once) or %d to %d", PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MIN,
              PEQ_MAX_UPDATES_MAX);
@@ -125,6 +124,7 @@ int peq_host_max_updates_problem(const char *key, long long value, char *message
     return 1;
 }
 
+/* One channel number, 1 to PEQ_MAX_CHANNELS, digits only; *end after it. */
 static int channel_number(const char *p, const char **end) {
     int n = 0;
     if (*p < '0' || *p > '9') return -1;

@@ -26,7 +26,7 @@ inline int16_t frame_gain(const peq_ctrl &c) {
 
 // The samples of the frame, every channel's: the stage moves them all,
 // whatever channel_mask says. 0 or less when the frame holds none; the
-// product is taken in 64 bits so that no record's fields overflow it.
+// record's two int32 fields are multiplied in 64 bits.
 inline std::ptrdiff_t frame_samples(const peq_ctrl &c) {
     return static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
 }
