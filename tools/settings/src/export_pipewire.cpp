@@ -71,9 +71,13 @@ Exported pipewire_export(const Settings &s, int channels, const std::vector<Reco
     out += preamp ? ";\n# a gain of " + fmt("%.8f", after) + " after it delivers the file's preamp " +
                         preamp_text(s.master_gain_db, 1) + " dB.\n"
                   : ".\n";
-    if (s.zero_phase)
-        out += "# Zero phase: the plug-in reports its latency of " + std::to_string(PEQ_LV2_ZERO_PHASE_LATENCY) +
-               " samples on its latency port.\n";
+    if (s.zero_phase) {
+        const std::string latency = std::to_string(PEQ_LV2_ZERO_PHASE_LATENCY);
+        out += "# Zero phase: the plug-in reports its latency of " + latency + " samples on its latency port.\n";
+        out += "# PipeWire 0.3.65's filter-chain does not read that port; tell the graph with\n";
+        out += "#   pw-cli set-param $(pw-cli info effect_input.peq | awk '$1 == \"id:\" {print $2; exit}') "
+               "ProcessLatency '{ rate = " + latency + " }'\n";
+    }
     std::string nodes, links, inputs, outputs;
     std::vector<std::string> beyond;
     for (int c = 0; c < channels; ++c) {
