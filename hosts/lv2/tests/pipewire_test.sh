@@ -46,6 +46,10 @@ stop() {
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap stop EXIT
+# Stops the daemons itself before the outer timeout ends the session bus.
+trap 'echo "timed out"; exit 124' TERM
+(sleep 120 && kill -TERM $$) &
+pids+=($!)
 
 # Waits up to 10 s for a command to succeed.
 wait_for() {
