@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, deb, debcross
 #
 # tooltests brings the programs the tool's tests make their inputs and
 # measure with (sox: signals, streams, the captures of `peq verify`).
@@ -19,6 +19,9 @@
 # fresh brings debootstrap, with which scripts/fresh-machine.sh makes the
 # pristine Debian root of its newcomer's check. coverage brings jq, which
 # scripts/check-mode-coverage.sh reads gcov's line counts with.
+# deb brings debhelper, lintian and the other tools `make deb` builds and
+# checks the Debian packages with; debcross Debian's armel cross toolchain
+# for `make deb ARCH=armel`.
 set -euo pipefail
 
 declare -A groups=(
@@ -31,6 +34,8 @@ declare -A groups=(
   [bench]="sox ffmpeg"
   [fresh]="debootstrap"
   [coverage]="jq"
+  [deb]="dpkg-dev debhelper fakeroot lintian devscripts"
+  [debcross]="crossbuild-essential-armel"
   [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils"
 )
 
