@@ -46,8 +46,11 @@ scripts/install-deps.sh "${groups[@]}"
 work=build/deb-work${arch:+-$arch}
 rm -rf "$work" "$out"
 mkdir -p "$work/peq-$version" "$out"
-git ls-files -z --cached --others --exclude-standard |
-  tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$work/peq-$version" -xf -
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard
+else  # an unpacked tarball of the source
+  find . -path ./build -prune -o -type f -print0
+fi | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$work/peq-$version" -xf -
 jobs=${JOBS:-$(nproc)}
 (cd "$work/peq-$version" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage "${args[@]}") >"$work/build.log" 2>&1 ||
