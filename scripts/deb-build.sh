@@ -29,7 +29,8 @@ groups=(deb)
 args=(-b -us -uc)
 if [[ -z $arch ]]; then
   groups+=(build tool hosts)
-  [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || groups+=(tooltests math)
+  # nocheck leaves the tests' build dependencies out too (the profile).
+  if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then args+=(-Pnocheck); else groups+=(tooltests math); fi
   out=build/deb
 elif [[ $arch == armel ]]; then
   groups+=(debcross)

@@ -34,7 +34,7 @@ declare -A groups=(
   [bench]="sox ffmpeg"
   [fresh]="debootstrap"
   [coverage]="jq"
-  [deb]="dpkg-dev debhelper fakeroot lintian devscripts"
+  [deb]="build-essential dpkg-dev debhelper fakeroot lintian devscripts"
   [debcross]="crossbuild-essential-armel cmake"
   [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils"
 )
