@@ -7,6 +7,8 @@
 #
 #   deb-check-installed.sh DEBS CONSUMER_SOURCE VECTORS
 set -euo pipefail
+# Programs' output is checked from variables, never piped into grep -q,
+# whose early exit would fail the writer with SIGPIPE under pipefail.
 debs=$1 consumer=$2 vectors=$3
 packages=(libpeq1 libpeq-dev peq gstreamer1.0-peq lv2-peq libasound2-plugin-peq peq-conform)
 fail() { echo "deb-check: FAIL: $*" >&2; exit 1; }
@@ -32,7 +34,8 @@ cd "$work"
 
 step "peq --version"
 version=$(dpkg-query -W -f='${Version}' peq)
-peq --version | grep -qF "$version" || fail "peq --version does not say $version: $(peq --version 2>&1 | head -n 1)"
+said=$(peq --version 2>&1)
+grep -qF "$version" <<<"$said" || fail "peq --version does not say $version: $said"
 
 step "peq process"
 gst-launch-1.0 -q audiotestsrc num-buffers=20 samplesperbuffer=4800 wave=pink-noise \
@@ -41,13 +44,15 @@ peq process in.wav tool.wav --scene 5 >/dev/null
 [[ -s tool.wav ]] && differs in.wav tool.wav || fail "peq process wrote no equalized file"
 
 step "GStreamer finds the element"
-gst-inspect-1.0 peq | grep -q 'libgstpeq.so' || fail "gst-inspect-1.0 does not find the peq element"
+inspect=$(gst-inspect-1.0 peq 2>&1) || fail "gst-inspect-1.0 does not find the peq element: $inspect"
+grep -q 'libgstpeq.so' <<<"$inspect" || fail "gst-inspect-1.0 peq does not name libgstpeq.so: $inspect"
 gst-launch-1.0 -q filesrc location=in.wav ! wavparse ! peq scene=5 ! wavenc ! filesink location=gst.wav
 [[ -s gst.wav ]] && differs in.wav gst.wav || fail "the GStreamer pipeline wrote no equalized file"
 
 step "LV2 hosts find the plug-ins"
+plugins=$(lv2ls)
 for uri in urn:peq:equalizer:mono urn:peq:equalizer:stereo; do
-  lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
+  grep -qx "$uri" <<<"$plugins" || fail "lv2ls does not list $uri"
 done
 lv2apply -i in.wav -o lv2.wav -c scene 5 urn:peq:equalizer:stereo
 [[ -s lv2.wav ]] && differs in.wav lv2.wav || fail "lv2apply wrote no equalized file"
@@ -75,8 +80,9 @@ cmake -S "$consumer" -B cmake-consumer >/dev/null
 cmake --build cmake-consumer >/dev/null
 cmake-consumer/consumer_shared >/dev/null || fail "the find_package(peq) consumer (shared) did not run"
 cmake-consumer/consumer_static >/dev/null || fail "the find_package(peq) consumer (static) did not run"
-readelf -d cmake-consumer/consumer_shared | grep -q 'NEEDED.*libpeq.so.1' || fail "consumer_shared is not linked to libpeq.so.1"
-! readelf -d cmake-consumer/consumer_static | grep -q 'NEEDED.*libpeq' || fail "consumer_static needs the shared library"
+grep -q 'NEEDED.*libpeq.so.1' <<<"$(readelf -d cmake-consumer/consumer_shared)" ||
+  fail "consumer_shared is not linked to libpeq.so.1"
+! grep -q 'NEEDED.*libpeq' <<<"$(readelf -d cmake-consumer/consumer_static)" || fail "consumer_static needs the shared library"
 
 step "peq_conform verifies a quick set"
 peq_vectors "$vectors" --quick >/dev/null

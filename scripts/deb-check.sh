@@ -41,7 +41,7 @@ elapsed() { local s=$(($(date +%s) - started)); printf '%d min %02d s' $((s / 60
 
 # shellcheck source=scripts/pristine-root.sh
 source scripts/pristine-root.sh
-scripts/install-deps.sh fresh cross
+scripts/install-deps.sh fresh debcheck
 mkdir -p build
 log=$repo/build/deb-check.log
 : >"$log"
@@ -109,8 +109,14 @@ for f in "$libdir/libpeq.so.1" "$libdir/libpeq.a" "$armel/usr/include/peq/peq.h"
          "$libdir/pkgconfig/peq.pc" "$libdir/cmake/peq/peqConfig.cmake" "$armel/usr/bin/peq_conform"; do
   [[ -e $f ]] || { say "FAIL: the armel packages lack ${f#"$armel"}"; exit 1; }
 done
+# The packaged library is stripped, and without its mapping symbols objdump
+# decodes the constant pools in its code as instructions: eu-unstrip joins
+# it with its symbols from the -dbgsym package first.
+dpkg-deb -x "$(ls "$work"/debs-armel/libpeq1-dbgsym_*_armel.deb)" "$work/armel-debug"
+eu-unstrip "$libdir/libpeq.so.1" "$(find "$work/armel-debug" -name '*.debug' | head -n 1)" \
+  -o "$work/libpeq.so.1.unstripped"
 if ! tests/targets/check_no_fpu.sh readelf arm-linux-gnueabi-objdump "$libdir/libpeq.so.1" \
-       "$libdir/libpeq.so.1" "$libdir/libpeq.a" >>"$log" 2>&1; then
+       "$work/libpeq.so.1.unstripped" "$libdir/libpeq.a" >>"$log" 2>&1; then
   say "FAIL: the armel library uses floating-point hardware or is not ARMv6:"; tail -n 8 "$log" >&2; exit 1
 fi
 if ! qemu-arm -cpu arm1136 -L /usr/arm-linux-gnueabi -E LD_LIBRARY_PATH="$libdir" \
