@@ -37,6 +37,21 @@ version=$(dpkg-query -W -f='${Version}' peq)
 said=$(peq --version 2>&1)
 grep -qF "$version" <<<"$said" || fail "peq --version does not say $version: $said"
 
+# The manual page and shell completion, once the tool installs them.
+if grep -q '^/usr/share/man/man1/peq\.1' /tmp/peq-files; then
+  step "man peq"
+  apt-get install -y -qq --no-install-recommends man-db >/dev/null
+  page=$(MANWIDTH=80 man -P cat peq 2>&1) || fail "man peq failed: $page"
+  grep -q 'process' <<<"$page" || fail "man peq does not describe peq process"
+fi
+completion=/usr/share/bash-completion/completions/peq
+if grep -qx "$completion" /tmp/peq-files; then
+  step "bash completion"
+  # shellcheck disable=SC1090
+  complete -p peq >/dev/null 2>&1 || { source "$completion"; complete -p peq >/dev/null ||
+    fail "$completion defines no completion for peq"; }
+fi
+
 step "peq process"
 gst-launch-1.0 -q audiotestsrc num-buffers=20 samplesperbuffer=4800 wave=pink-noise \
   ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! wavenc ! filesink location=in.wav

@@ -48,20 +48,7 @@ log=$repo/build/deb-check.log
 work=$repo/build/deb-check
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
-cleanup() {
-  local status=$?
-  if [[ $keep -eq 1 ]]; then
-    pristine_roots_close keep
-  else
-    pristine_roots_close
-    rm -rf --one-file-system "$work"
-  fi
-  exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+pristine_traps "$work" "$keep"
 # run ROOT WHAT COMMAND: COMMAND in ROOT, its output in the log.
 run() {
   echo "=== $2: $3 ===" >>"$log"

@@ -60,20 +60,7 @@ log=${PEQ_FRESH_LOG:-$repo/build/fresh-machine.log}
 
 work=$(mktemp -d /var/tmp/peq-fresh.XXXXXX)
 root=$work/root
-cleanup() {
-  local status=$?
-  if [[ $keep -eq 1 ]]; then
-    pristine_roots_close keep
-  else
-    pristine_roots_close
-    rm -rf --one-file-system "$work"
-  fi
-  exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+pristine_traps "$work" "$keep"
 
 # What a new machine of our kind has: this machine's apt sources, a name
 # server, and `make`.

@@ -69,14 +69,28 @@ pristine_root_open() {
 
 # pristine_root_run ROOT COMMAND: runs COMMAND with bash in ROOT, as root,
 # with a clean environment.
+# It runs in the background and is waited for, so that a signal reaches the
+# caller's traps at once.
 pristine_root_run() {
   chroot "$1" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive /bin/bash -c "$2"
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive /bin/bash -c "$2" &
+  wait $!
 }
 
-# pristine_root_unmount ROOT: unmounts what pristine_root_open mounted.
+# pristine_root_unmount ROOT: stops what still runs in ROOT (an interrupted
+# build), then unmounts what pristine_root_open mounted.
 pristine_root_unmount() {
-  local m
+  local m p r pids=() root
+  root=$(realpath -e "$1" 2>/dev/null) || return 0
+  [[ $root != / ]] || return 0
+  for p in /proc/[0-9]*; do
+    if r=$(readlink "$p/root" 2>/dev/null) && [[ $r == "$root" ]]; then pids+=("${p#/proc/}"); fi
+  done
+  if [[ ${#pids[@]} -gt 0 ]]; then
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    sleep 2
+    kill -KILL "${pids[@]}" 2>/dev/null || true
+  fi
   for m in "$1/dev/pts" "$1/proc"; do
     if mountpoint -q "$m" 2>/dev/null; then umount "$m" 2>/dev/null || umount -l "$m"; fi
   done
@@ -95,4 +109,24 @@ pristine_roots_close() {
     fi
   done
   pristine_roots=()
+}
+
+# pristine_traps WORK KEEP: on every exit path (signals included) closes the
+# roots and removes the folder WORK; with KEEP 1 leaves the last root.
+pristine_traps() {
+  pristine_work=$1 pristine_keep=$2
+  trap pristine_exit EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+}
+pristine_exit() {
+  local status=$?
+  if [[ $pristine_keep -eq 1 ]]; then
+    pristine_roots_close keep
+  else
+    pristine_roots_close
+    rm -rf --one-file-system "$pristine_work"
+  fi
+  exit $status
 }
