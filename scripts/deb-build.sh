@@ -34,7 +34,7 @@ if [[ -z $arch ]]; then
   out=build/deb
 elif [[ $arch == armel ]]; then
   groups+=(debcross)
-  args+=(-a armel -Pcross,nocheck,pkg.peq.libonly)
+  args+=(-a armel "-Pcross,nocheck,pkg.peq.libonly")
   export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}"
   out=build/deb-$arch
 else
@@ -43,17 +43,19 @@ fi
 scripts/install-deps.sh "${groups[@]}"
 
 # dpkg-buildpackage writes beside the source tree: build a copy of the
-# tracked and new files in build/, never the checkout's parent folder.
-work=build/deb-work${arch:+-$arch}
+# tracked and new files in build/, never the checkout's parent folder. The
+# path is short: a test binds a Unix socket in its scratch folder, whose
+# path must fit in 108 bytes.
+work=build/dw${arch:+-$arch}
 rm -rf "$work" "$out"
-mkdir -p "$work/peq-$version" "$out"
+mkdir -p "$work/peq" "$out"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z --cached --others --exclude-standard
 else  # an unpacked tarball of the source
   find . -path ./build -prune -o -type f -print0
-fi | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$work/peq-$version" -xf -
+fi | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$work/peq" -xf -
 jobs=${JOBS:-$(nproc)}
-(cd "$work/peq-$version" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
+(cd "$work/peq" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
   dpkg-buildpackage "${args[@]}") >"$work/build.log" 2>&1 ||
   { say "FAIL: dpkg-buildpackage failed; the end of $work/build.log:"; tail -n 30 "$work/build.log" >&2; exit 1; }
 mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out"/

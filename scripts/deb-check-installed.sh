@@ -89,6 +89,7 @@ ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$PWD/asound.conf aplay -q -D eq in.wa
 tail -c 384000 in.wav | cmp -s - alsa.raw && fail "the ALSA plug-in passed the audio unchanged"
 
 step "pkg-config and find_package(peq) consumers"
+# shellcheck disable=SC2046  # the flags are words
 cc -std=c99 "$consumer/consumer.c" $(pkg-config --cflags --libs peq) -o consumer_pc
 ./consumer_pc >/dev/null || fail "the pkg-config consumer did not run"
 cmake -S "$consumer" -B cmake-consumer >/dev/null

@@ -70,7 +70,9 @@ cp "$builder"/root/peq/build/deb-armel/*.deb "$work/debs-armel/"
 grep -h '^[WE]: ' "$builder/root/peq/build/deb/lintian.txt" >"$work/lintian.txt" || true
 built=$(elapsed)
 pristine_roots_close
-say "packages built ($built): $(cd "$work/debs" && ls ./*.deb | grep -vc dbgsym) native, $(cd "$work/debs-armel" && ls ./*.deb | grep -vc dbgsym) armel"
+# packages DIR: how many packages DIR holds, not counting debug symbols.
+packages() { local f n=0; for f in "$1"/*.deb; do [[ $f == *-dbgsym_* ]] || n=$((n + 1)); done; echo $n; }
+say "packages built ($built): $(packages "$work/debs") native, $(packages "$work/debs-armel") armel"
 
 # Installed on a second pristine root.
 target=$work/target

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Pristine Debian bookworm roots for the checks that run in one
 # (scripts/fresh-machine.sh, scripts/deb-check.sh); sourced, as root.
 #
