@@ -87,6 +87,10 @@ ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$PWD/asound.conf aplay -q -D eq in.wa
 # 96000 stereo S16_LE frames; the WAV's header is 44 bytes.
 [[ $(stat -c %s alsa.raw) -eq 384000 ]] || fail "aplay through type peq wrote $(stat -c %s alsa.raw) bytes, not 384000"
 tail -c 384000 in.wav | cmp -s - alsa.raw && fail "the ALSA plug-in passed the audio unchanged"
+# The plug-in's S16_LE stream is the tool's with the same frames and width.
+peq process in.wav alsa-ref.wav --scene 5 --frame 256 --bits 16 -q
+tail -c 384000 alsa-ref.wav | cmp -s - alsa.raw ||
+  fail "aplay through type peq differs from peq process --scene 5 --frame 256 --bits 16"
 
 step "pkg-config and find_package(peq) consumers"
 # shellcheck disable=SC2046  # the flags are words
