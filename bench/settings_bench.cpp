@@ -1,6 +1,7 @@
 // The settings library's fits: a 10-filter import converted to record
-// values (well under a second is the goal; a few milliseconds is usual) and
-// a 10-band fit of a target curve.
+// values (well under a second is the goal; a few milliseconds is usual), a
+// 10-band fit of a target curve, and a file of 35,000 filter lines (the
+// readers' bookkeeping stays linear in the lines).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -51,6 +52,16 @@ void BM_FitTargetTenBands(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_FitTargetTenBands)->Unit(benchmark::kMillisecond);
+
+void BM_ImportManyFilterLines(benchmark::State &state) {
+    std::string text;
+    for (int i = 0; i < 35000; ++i) text += "Filter: ON PK Fc 1000 Hz Gain -3 dB Q 1\n";
+    for (auto _ : state) {
+        auto r = peq_settings::read_import(text, "many.txt", 48000);
+        benchmark::DoNotOptimize(r.errors.data());
+    }
+}
+BENCHMARK(BM_ImportManyFilterLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,8 +4,11 @@
 #
 #   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, deb, debcross, debcheck
 #
+# tool brings help2man, which makes the manual pages from the built tool.
 # tooltests brings the programs the tool's tests make their inputs and
-# measure with (sox: signals, streams, the captures of `peq verify`).
+# measure with (sox: signals, streams, the captures of `peq verify`; ffprobe
+# of ffmpeg: the container, encoding and speaker layout of what is written;
+# man-db renders the manual pages).
 # bench brings sox and ffmpeg, the programs `make bench` compares the tool
 # with on a whole file.
 # hosts brings GStreamer, LV2 and alsa-lib for the host adapters, with the
@@ -27,10 +30,10 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake make g++ pkg-config binutils libgtest-dev libgmock-dev googletest libbenchmark-dev"
-  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libcairo2-dev libfftw3-dev libxml2-utils"
-  [tooltests]="sox"
+  [tool]="libsndfile1-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev libcairo2-dev libfftw3-dev libxml2-utils help2man"
+  [tooltests]="sox ffmpeg man-db"
   [cross]="g++-arm-linux-gnueabi binutils-arm-linux-gnueabi qemu-user g++-12-multilib"
-  [fuzz]="clang libclang-rt-14-dev"
+  [fuzz]="clang libclang-rt-14-dev nlohmann-json3-dev libyaml-cpp-dev"
   [math]="libmpfr-dev"
   [bench]="sox ffmpeg"
   [fresh]="debootstrap"

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "le_words.h"
+#include "case_check.h"
 
 static int load_one(const char *dir, const conform_file_entry *e, unsigned char **data, size_t *size,
                     char *error, size_t error_size) {
@@ -13,15 +13,30 @@ static int load_one(const char *dir, const conform_file_entry *e, unsigned char 
     conform_sha256 s;
     FILE *f;
     size_t got;
+    long end;
     *data = NULL;
     *size = 0;
     if (conform_join_path(path, sizeof path, dir, e->name) != 0) {
         snprintf(error, error_size, "the folder name is too long");
         return -1;
     }
+    if (e->bytes > CONFORM_MAX_FILE_BYTES) {
+        snprintf(error, error_size, "the manifest gives %s %lu bytes, above the limit of %ld bytes for a case file",
+                 e->name, e->bytes, CONFORM_MAX_FILE_BYTES);
+        return -1;
+    }
     f = fopen(path, "rb");
     if (f == NULL) {
         snprintf(error, error_size, "%s is missing", path);
+        return -1;
+    }
+    /* The file's own size first, so a manifest cannot make it allocate what
+     * the file does not hold. */
+    if (fseek(f, 0, SEEK_END) == 0 && (end = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0 &&
+        (unsigned long)end != e->bytes) {
+        fclose(f);
+        snprintf(error, error_size, "%s has %s bytes, the manifest says %lu", path,
+                 (unsigned long)end > e->bytes ? "more" : "fewer", e->bytes);
         return -1;
     }
     *data = (unsigned char *)malloc(e->bytes + 1);
@@ -49,36 +64,6 @@ static int load_one(const char *dir, const conform_file_entry *e, unsigned char 
     return 0;
 }
 
-/* The buffer sizes of the host records must add up to the sample files. */
-static int check_shapes(const conform_case_entry *c, const case_files *files, char *error,
-                        size_t error_size) {
-    const unsigned long frames = (unsigned long)c->frames;
-    unsigned long samples_bytes = 0, k;
-    if (files->size[CONFORM_FILE_PARAMS] != frames * 4 * CONFORM_PARAM_WORDS ||
-        files->size[CONFORM_FILE_HOST] != frames * 4 * CONFORM_HOST_WORDS ||
-        files->size[CONFORM_FILE_STATUS] != frames * 4 ||
-        files->size[CONFORM_FILE_REPORT] != frames * 4 * CONFORM_REPORT_WORDS) {
-        snprintf(error, error_size, "the record files do not hold %ld frames", c->frames);
-        return -1;
-    }
-    for (k = 0; k < frames; ++k) {
-        int32_t host[CONFORM_HOST_WORDS];
-        conform_get32(host, files->data[CONFORM_FILE_HOST] + 16 * k, CONFORM_HOST_WORDS);
-        if (host[CONFORM_HOST_CALL] < 0 || host[CONFORM_HOST_CALL] >= CONFORM_CALL_KINDS ||
-            host[CONFORM_HOST_SAMPLES] < 0 ||
-            (host[CONFORM_HOST_SAMPLE_BYTES] != 2 && host[CONFORM_HOST_SAMPLE_BYTES] != 4)) {
-            snprintf(error, error_size, "frame %lu has a host record this runner does not know", k);
-            return -1;
-        }
-        samples_bytes += (unsigned long)host[CONFORM_HOST_SAMPLES] * (unsigned long)host[CONFORM_HOST_SAMPLE_BYTES];
-    }
-    if (files->size[CONFORM_FILE_INPUT] != samples_bytes || files->size[CONFORM_FILE_OUTPUT] != samples_bytes) {
-        snprintf(error, error_size, "the sample files do not match the host records");
-        return -1;
-    }
-    return 0;
-}
-
 int case_files_load(const char *dir, const conform_case_entry *c, case_files *files, char *error,
                     size_t error_size) {
     int kind;
@@ -88,7 +73,7 @@ int case_files_load(const char *dir, const conform_case_entry *c, case_files *fi
             case_files_free(files);
             return -1;
         }
-    if (check_shapes(c, files, error, error_size) != 0) {
+    if (case_check_records(c, files, error, error_size) != 0) {
         case_files_free(files);
         return -1;
     }

@@ -1,9 +1,11 @@
 #include "manifest.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
 #define LINE_MAX_BYTES 1024
+#define CASES_MAX 100000
 
 typedef struct reader {
     FILE *f;
@@ -55,12 +57,29 @@ static int valid_hex(const char *s) {
     return s[i] == '\0';
 }
 
+/* A count in decimal digits, nothing else; a value above `most` is read as
+ * `most`, so that the case's checks report it against their limits. */
+static int parse_count(const char *text, unsigned long most, unsigned long *value) {
+    unsigned long v = 0;
+    const char *p = text;
+    if (*p == '\0') return -1;
+    for (; *p != '\0'; ++p) {
+        unsigned long digit;
+        if (*p < '0' || *p > '9') return -1;
+        digit = (unsigned long)(*p - '0');
+        v = v > (most - digit) / 10 ? most : 10 * v + digit;
+    }
+    *value = v;
+    return 0;
+}
+
 static int read_file_line(reader *r, conform_case_entry *c, int kind) {
     conform_file_entry *e = &c->files[kind];
-    char name[CONFORM_NAME_MAX + 16], sha[80], expected[CONFORM_NAME_MAX + 16];
+    char name[CONFORM_NAME_MAX + 16], size[80], sha[80], expected[CONFORM_NAME_MAX + 16];
     unsigned long bytes;
     if (next_line(r) != 0) return fail(r, "the set ends inside a case");
-    if (sscanf(r->line, "file %79s %lu %79s", name, &bytes, sha) != 3)
+    if (sscanf(r->line, "file %79s %79s %79s", name, size, sha) != 3 ||
+        parse_count(size, ULONG_MAX, &bytes) != 0)
         return fail(r, "expected 'file NAME BYTES SHA256'");
     sprintf(expected, "%s%s", c->name, conform_file_suffix(kind));
     if (strcmp(name, expected) != 0) return fail(r, "file name does not follow the case name");
@@ -72,15 +91,16 @@ static int read_file_line(reader *r, conform_case_entry *c, int kind) {
 }
 
 static int read_case(reader *r, conform_case_entry *c) {
-    char name[CONFORM_NAME_MAX + 16];
-    long frames;
+    char name[CONFORM_NAME_MAX + 16], count[80];
+    unsigned long frames;
     int kind;
     if (next_line(r) != 0) return fail(r, "the set ends before all its cases");
-    if (sscanf(r->line, "case %79s %ld", name, &frames) != 2 || frames < 1)
+    if (sscanf(r->line, "case %79s %79s", name, count) != 2 || parse_count(count, LONG_MAX, &frames) != 0 ||
+        frames < 1)
         return fail(r, "expected 'case NAME FRAMES'");
     if (!conform_valid_case_name(name)) return fail(r, "case names are a-z, 0-9 and _");
     strcpy(c->name, name);
-    c->frames = frames;
+    c->frames = (long)frames;
     if (next_line(r) != 0 || keyed_rest(r, "about", c->about, sizeof c->about) != 0)
         return fail(r, "expected 'about TEXT'");
     for (kind = 0; kind < CONFORM_FILE_KINDS; ++kind)
@@ -89,9 +109,12 @@ static int read_case(reader *r, conform_case_entry *c) {
 }
 
 static int read_head(reader *r, conform_manifest *m) {
-    int count;
-    if (next_line(r) != 0 || sscanf(r->line, CONFORM_MAGIC " %d", &m->format) != 1)
+    char text[80];
+    unsigned long count, format;
+    if (next_line(r) != 0 || sscanf(r->line, CONFORM_MAGIC " %79s", text) != 1 ||
+        parse_count(text, INT_MAX, &format) != 0)
         return fail(r, "not a conformance set (no '" CONFORM_MAGIC "' line)");
+    m->format = (int)format;
     if (m->format != CONFORM_FORMAT_VERSION)
         return fail(r, "a set of another format version; make it again with this kit");
     if (next_line(r) != 0 || keyed_rest(r, "set", m->set, sizeof m->set) != 0)
@@ -99,9 +122,10 @@ static int read_head(reader *r, conform_manifest *m) {
     if (next_line(r) != 0 ||
         keyed_rest(r, "version-text", m->version_text, sizeof m->version_text) != 0)
         return fail(r, "expected 'version-text TEXT'");
-    if (next_line(r) != 0 || sscanf(r->line, "cases %d", &count) != 1 || count < 1 || count > 100000)
-        return fail(r, "expected 'cases N'");
-    m->case_count = count;
+    if (next_line(r) != 0 || sscanf(r->line, "cases %79s", text) != 1 ||
+        parse_count(text, CASES_MAX + 1, &count) != 0 || count < 1 || count > CASES_MAX)
+        return fail(r, "expected 'cases N' with N from 1 to 100000");
+    m->case_count = (int)count;
     return 0;
 }
 
@@ -113,7 +137,7 @@ int conform_join_path(char *out, size_t size, const char *dir, const char *name)
 int conform_manifest_read(const char *dir, conform_manifest *m, char *error, size_t error_size) {
     reader r;
     char path[4096];
-    int i, status = 0;
+    int i, capacity = 0, status = 0;
     memset(m, 0, sizeof *m);
     r.line_number = 0;
     r.error = error;
@@ -128,11 +152,21 @@ int conform_manifest_read(const char *dir, conform_manifest *m, char *error, siz
         return -1;
     }
     if (read_head(&r, m) != 0) status = -1;
-    if (status == 0) {
-        m->cases = (conform_case_entry *)calloc((size_t)m->case_count, sizeof *m->cases);
-        if (m->cases == NULL) status = fail(&r, "out of memory");
+    /* Grown as cases are read: the count on the head line is not yet proof. */
+    for (i = 0; status == 0 && i < m->case_count; ++i) {
+        if (i == capacity) {
+            conform_case_entry *grown;
+            capacity = capacity == 0 ? 64 : 2 * capacity;
+            grown = (conform_case_entry *)realloc(m->cases, (size_t)capacity * sizeof *m->cases);
+            if (grown == NULL) {
+                status = fail(&r, "out of memory");
+                break;
+            }
+            m->cases = grown;
+        }
+        memset(&m->cases[i], 0, sizeof m->cases[i]);
+        status = read_case(&r, &m->cases[i]);
     }
-    for (i = 0; status == 0 && i < m->case_count; ++i) status = read_case(&r, &m->cases[i]);
     if (status == 0 && (next_line(&r) != 0 || strcmp(r.line, "end") != 0))
         status = fail(&r, "expected 'end': the manifest is cut short or has extra cases");
     fclose(r.f);

@@ -59,6 +59,12 @@ extern "C" {
 #define CONFORM_REPORT_FILL ((int32_t)1515870810)   /* 0x5A5A5A5A */
 #define CONFORM_GUARD_SAMPLES 16 /* checked past the end of each buffer */
 
+/* Limits a reader holds a set to before it allocates or reads anything: the
+ * largest buffer of a frame in samples (8 channels x 8192), and the largest
+ * file of a case (the full set's largest is about 1.2 MB). */
+#define CONFORM_MAX_FRAME_SAMPLES (8 * 8192)
+#define CONFORM_MAX_FILE_BYTES (256L * 1024 * 1024)
+
 /* The files of a case, in manifest order. */
 enum conform_file_kind {
     CONFORM_FILE_PARAMS,

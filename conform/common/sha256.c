@@ -53,6 +53,7 @@ void conform_sha256_init(conform_sha256 *s) {
 
 void conform_sha256_update(conform_sha256 *s, const void *data, size_t size) {
     const unsigned char *p = (const unsigned char *)data;
+    if (size == 0) return; /* data may then be null, which memcpy may not take */
     s->length += size;
     if (s->used > 0) {
         const size_t take = size < 64 - s->used ? size : 64 - s->used;

@@ -7,6 +7,7 @@
 #include "../common/host_call.h"
 #include "../common/le_words.h"
 #include "../common/record_words.h"
+#include "plain_file.h"
 
 void case_writer_fail(case_writer *w, const char *format, ...) {
     va_list args;
@@ -28,8 +29,8 @@ int case_writer_open(case_writer *w, const char *dir, int quick) {
     w->block_size = (size_t)w->desc.block_size;
     w->block = (unsigned char *)malloc(w->block_size);
     w->snapshot = (unsigned char *)malloc(w->block_size);
-    w->in = malloc(GEN_MAX_SAMPLES * 4);
-    w->out = malloc(GEN_MAX_SAMPLES * 4);
+    w->in = malloc(CONFORM_MAX_FRAME_SAMPLES * 4);
+    w->out = malloc(CONFORM_MAX_FRAME_SAMPLES * 4);
     if (w->block == NULL || w->snapshot == NULL || w->in == NULL || w->out == NULL) {
         case_writer_fail(w, "out of memory");
         return -1;
@@ -110,7 +111,7 @@ void case_begin(case_writer *w, const char *name, const char *about_format, ...)
         sprintf(w->entry.files[kind].name, "%s%s", name, conform_file_suffix(kind));
         conform_sha256_init(&w->sha[kind]);
         if (conform_join_path(path, sizeof path, w->dir, w->entry.files[kind].name) != 0 ||
-            (w->files[kind] = fopen(path, "wb")) == NULL) {
+            (w->files[kind] = conform_create_plain(path)) == NULL) {
             case_writer_fail(w, "cannot create %s/%s", w->dir, w->entry.files[kind].name);
             return;
         }
@@ -124,7 +125,7 @@ static int32_t buffer_samples(const gen_frame *f) {
     const peq_frame_params *p = &f->p;
     if (f->samples >= 0) return f->samples;
     if (p->frame_len >= 0 && p->channel_count >= 1 && p->channel_count <= PEQ_MAX_CHANNELS &&
-        (long)p->frame_len * p->channel_count <= GEN_MAX_SAMPLES)
+        (long)p->frame_len * p->channel_count <= CONFORM_MAX_FRAME_SAMPLES)
         return p->frame_len * p->channel_count;
     return 16;
 }
@@ -153,7 +154,7 @@ void case_frame(case_writer *w, const gen_frame *f) {
         case_writer_fail(w, "a frame outside a case");
         return;
     }
-    if (samples > GEN_MAX_SAMPLES) {
+    if (samples > CONFORM_MAX_FRAME_SAMPLES) {
         case_writer_fail(w, "case %s: a frame of %ld samples is above the kit's limit",
                          w->entry.name, (long)samples);
         return;

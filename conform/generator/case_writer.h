@@ -46,9 +46,6 @@ typedef struct case_writer {
     char error[512];
 } case_writer;
 
-/* The largest buffer a frame may have, in samples. */
-#define GEN_MAX_SAMPLES (8 * 8192)
-
 int case_writer_open(case_writer *w, const char *dir, int quick);
 void case_writer_close(case_writer *w);
 

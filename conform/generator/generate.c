@@ -6,6 +6,7 @@
 #include "../common/manifest.h"
 #include "case_writer.h"
 #include "catalogue.h"
+#include "plain_file.h"
 
 static int hash_file(const char *path, char hex[CONFORM_SHA256_HEX]) {
     unsigned char chunk[65536], digest[CONFORM_SHA256_BYTES];
@@ -28,7 +29,7 @@ static int hash_file(const char *path, char hex[CONFORM_SHA256_HEX]) {
 /* Written beside its final name and renamed, so the index is whole or absent. */
 static int write_manifest(const case_writer *w, const char *dir, const char *tmp, const char *path) {
     int i, status;
-    FILE *f = fopen(tmp, "w");
+    FILE *f = conform_create_plain(tmp);
     if (f == NULL) return -1;
     status = conform_manifest_write_head(f, w->quick ? "quick" : "full", PEQPPPVersionInfo(),
                                          w->case_count);
@@ -48,7 +49,7 @@ static int write_sums(const case_writer *w, const char *manifest_path, const cha
     int i, kind, status = 0;
     FILE *f;
     if (hash_file(manifest_path, hex) != 0) return -1;
-    f = fopen(tmp, "w");
+    f = conform_create_plain(tmp);
     if (f == NULL) return -1;
     if (fprintf(f, "%s  %s\n", hex, CONFORM_MANIFEST) < 0) status = -1;
     for (i = 0; status == 0 && i < w->case_count; ++i)

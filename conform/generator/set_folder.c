@@ -21,13 +21,26 @@ int conform_prepare_folder(const char *dir, char *error, size_t error_size) {
 #else
 
 /* 1 when the folder has entries besides . and .., 0 when empty, -1 when it
- * cannot be read. */
-static int has_entries(const char *dir) {
+ * cannot be read. The first symbolic link among them goes into link (empty
+ * when there is none): a set is plain files, and a link planted among them
+ * would have the generator write wherever it points. */
+static int scan_entries(const char *dir, char *link, size_t link_size) {
     struct dirent *e;
+    struct stat st;
+    char path[4096];
     int found = 0;
     DIR *d = opendir(dir);
     if (d == NULL) return -1;
-    while (!found && (e = readdir(d)) != NULL) found = strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+    link[0] = '\0';
+    while ((e = readdir(d)) != NULL) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        found = 1;
+        if (conform_join_path(path, sizeof path, dir, e->d_name) == 0 && lstat(path, &st) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            snprintf(link, link_size, "%s", path);
+            break;
+        }
+    }
     closedir(d);
     return found;
 }
@@ -46,7 +59,7 @@ static int remove_old_set(const char *dir, char *error, size_t error_size) {
 }
 
 int conform_prepare_folder(const char *dir, char *error, size_t error_size) {
-    char manifest[4096];
+    char manifest[4096], link[4096];
     struct stat st;
     int entries;
     if (mkdir(dir, 0777) == 0) return CONFORM_FOLDER_READY;
@@ -55,12 +68,19 @@ int conform_prepare_folder(const char *dir, char *error, size_t error_size) {
                  errno == EEXIST ? "a file of that name is in the way" : strerror(errno));
         return CONFORM_FOLDER_FAILED;
     }
-    entries = has_entries(dir);
+    entries = scan_entries(dir, link, sizeof link);
     if (entries < 0) {
         snprintf(error, error_size, "cannot read the folder %s: %s", dir, strerror(errno));
         return CONFORM_FOLDER_FAILED;
     }
     if (entries == 0) return CONFORM_FOLDER_READY;
+    if (link[0] != '\0') {
+        snprintf(error, error_size,
+                 "%s is a symbolic link; a set folder holds plain files only: remove the link or choose another "
+                 "folder (nothing was written)",
+                 link);
+        return CONFORM_FOLDER_NOT_A_SET;
+    }
     if (conform_join_path(manifest, sizeof manifest, dir, CONFORM_MANIFEST) != 0 || stat(manifest, &st) != 0) {
         snprintf(error, error_size,
                  "%s holds files but no conformance set; choose an empty or a new folder (nothing was written)",

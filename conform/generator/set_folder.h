@@ -1,7 +1,7 @@
 /*
  * The folder a set is written into: created when missing; written into when
  * it is empty or holds an earlier set, whose files are removed first; never
- * when it holds anything else.
+ * when it holds anything else, or a symbolic link.
  */
 #ifndef PEQ_CONFORM_SET_FOLDER_H
 #define PEQ_CONFORM_SET_FOLDER_H

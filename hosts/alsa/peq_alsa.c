@@ -86,21 +86,16 @@ static snd_pcm_sframes_t transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_
     return (snd_pcm_sframes_t)size;
 }
 
-/* A band at or above half the sampling rate has no design. */
+/* A band at or above half the sampling rate has no design, and one close
+ * to it rings (the host kit's rule). */
 static int check_rate(const Peq *self) {
-    const peq_frame_params *s = &self->opt.settings;
-    if (s->scene_select >= 1) return 0;
-    for (int g = 0; g < PEQ_MAX_GROUPS; ++g)
-        for (int b = 0; b < s->band_count[g] && b < PEQ_MAX_BANDS; ++b)
-            if ((int64_t)s->bands[g][b].fc * 2 >= (int64_t)self->ext.rate * 10) {
-                SNDERR("PCM %s: a band of the config file lies at %.1f Hz, not below half the sampling rate of "
-                       "%u Hz; move the band below %.1f Hz, or resample to a higher rate in front of the PCM "
-                       "(a plug PCM whose slave has a rate)",
-                       snd_pcm_name(self->ext.pcm), s->bands[g][b].fc / 10.0, self->ext.rate,
-                       self->ext.rate / 2.0);
-                return -EINVAL;
-            }
-    return 0;
+    char message[700];
+    if (peq_host_record_check((int32_t)self->ext.rate, &self->opt.settings, message, sizeof message) == PEQ_HOST_BAND_OK)
+        return 0;
+    SNDERR("PCM %s: the config file's %s (or resample to a higher rate in front of the PCM: a plug PCM whose "
+           "slave has a rate)",
+           snd_pcm_name(self->ext.pcm), message);
+    return -EINVAL;
 }
 
 static int hw_params(snd_pcm_extplug_t *ext, snd_pcm_hw_params_t *params) {
@@ -186,7 +181,21 @@ static int set_constraints(snd_pcm_extplug_t *ext) {
     return 0;
 }
 
+/* peq PCMs being opened on this thread, each inside the open of the one
+ * before: its slave's open runs within its own. alsa-lib counts the
+ * definition levels of its own plug-ins but starts again behind an external
+ * one, so a slave chain that leads back to a peq PCM would open it without
+ * end, until the stack overflows. No real chain has this many peq PCMs. */
+#define PEQ_ALSA_MAX_LEVELS 32
+static __thread int open_levels;
+
 SND_PCM_PLUGIN_DEFINE_FUNC(peq) {
+    if (open_levels >= PEQ_ALSA_MAX_LEVELS) {
+        SNDERR("PCM %s: Too many definition levels (looped?): more than %d peq PCMs open one inside the other; "
+               "the slave chain of a peq PCM must not lead back to it",
+               name, PEQ_ALSA_MAX_LEVELS);
+        return -EINVAL;
+    }
     Peq *self = calloc(1, sizeof *self);
     if (!self) return -ENOMEM;
     int err = peq_alsa_read_options(name, conf, &self->opt);
@@ -209,7 +218,9 @@ SND_PCM_PLUGIN_DEFINE_FUNC(peq) {
     self->ext.name = "peq parametric equalizer";
     self->ext.callback = &callbacks;
     self->ext.private_data = self;
+    ++open_levels;
     err = snd_pcm_extplug_create(&self->ext, name, root, self->opt.slave, stream, mode);
+    --open_levels;
     if (err < 0) {
         destroy(self);
         return err;

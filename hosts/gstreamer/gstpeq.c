@@ -52,6 +52,7 @@
  * ]| Plays live audio through the bands of a settings file, in zero-phase mode.
  */
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <gst/audio/audio.h>
@@ -112,6 +113,7 @@ struct _GstPeq {
     GstAudioInfo last_info;
     gboolean have_info;
     gboolean refusal_posted; /* one message per run for a refused format */
+    gboolean rate_refused;   /* one message per run for a rate the bands cannot run at */
     /* Library frames, in the library's layout. Real time uses the first
      * for planar audio; zero-phase mode fills one while the aligner may
      * hold the other. */
@@ -462,6 +464,22 @@ static gboolean gst_peq_sink_event(GstBaseTransform *trans, GstEvent *event) {
  * the new rate; any other change of format starts a fresh instance. */
 static gboolean gst_peq_setup(GstAudioFilter *filter, const GstAudioInfo *info) {
     GstPeq *self = GST_PEQ(filter);
+    /* The bands the stream's rate cannot run (the host kit's rule, as the
+     * peq tool and the ALSA plug-in apply it). */
+    char problem[700];
+    GST_OBJECT_LOCK(self);
+    const int refused = peq_host_record_check(GST_AUDIO_INFO_RATE(info), &self->props, problem, sizeof problem);
+    GST_OBJECT_UNLOCK(self);
+    if (refused != PEQ_HOST_BAND_OK) {
+        /* Negotiation retries the caps: one error says it. */
+        if (!self->rate_refused)
+            GST_ELEMENT_ERROR(self, STREAM, FORMAT,
+                              ("peq cannot run its settings at %d Hz: %s.", GST_AUDIO_INFO_RATE(info), problem),
+                              ("%s", problem));
+        self->rate_refused = TRUE;
+        return FALSE;
+    }
+    self->rate_refused = FALSE;
     if (!self->have_info || !same_format(info, &self->last_info)) self->need_init = TRUE;
     if (self->have_info && GST_AUDIO_INFO_RATE(info) != GST_AUDIO_INFO_RATE(&self->last_info))
         self->have_base = FALSE;
@@ -548,6 +566,7 @@ static gboolean gst_peq_start(GstBaseTransform *trans) {
     self->need_init = TRUE;
     self->have_info = FALSE;
     self->refusal_posted = FALSE;
+    self->rate_refused = FALSE;
     for (guint i = 0; i < 2; ++i) self->frames[i] = g_malloc0(FRAME_BYTES);
     for (guint c = 0; c < PEQ_MAX_CHANNELS; ++c) self->adapter[c] = gst_adapter_new();
     discard(self);
@@ -581,6 +600,14 @@ static void set_config(GstPeq *self, const gchar *path) {
     GST_OBJECT_LOCK(self);
     const gboolean running = self->block != NULL;
     const gboolean zp_before = self->props.zero_phase != 0;
+    if (!error && given && running && self->have_info) {
+        /* A stream already runs at its rate: refused like a bad file. */
+        char problem[700];
+        if (peq_host_record_check(GST_AUDIO_INFO_RATE(&self->last_info), &c, problem, sizeof problem) !=
+                PEQ_HOST_BAND_OK &&
+            (error = malloc(strlen(problem) + 1)) != NULL)
+            memcpy(error, problem, strlen(problem) + 1);
+    }
     if (error && running) {
         /* While playing, a broken file leaves the settings as they are. */
         GST_OBJECT_UNLOCK(self);

@@ -1,6 +1,7 @@
 /*
  * peq host kit: bypass frames, priming, zero-phase alignment, zero-phase
- * custom gains, channel lists (peq_host.h).
+ * custom gains, channel lists (peq_host.h); the bands a rate cannot run are
+ * in peq_host_bands.c.
  */
 #include "peq_host.h"
 

@@ -9,7 +9,9 @@
  * - the zero-phase alignment: the channels the library filters in
  *   zero-phase mode come one frame late, and the aligner gives each frame
  *   its own filtered channels back from the next frame's output,
- * - the gain a host sends for a custom band in zero-phase mode.
+ * - the gain a host sends for a custom band in zero-phase mode,
+ * - the bands a stream's rate cannot run: at or above half the rate, or so
+ *   close to it that the library's rounding sustains a tone.
  *
  * Plain C99 over the library's records. Nothing here allocates, blocks or
  * keeps global state: every buffer is the host's, so a real-time host can
@@ -19,6 +21,7 @@
 #ifndef PEQ_HOST_H
 #define PEQ_HOST_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "peq/peq.h"
@@ -100,6 +103,61 @@ void peq_host_align_clear(peq_host_aligner *aligner);
  * that wants the gain set sends half of it, to the record's 0.1 dB, halves
  * rounded away from zero. */
 int32_t peq_host_zero_phase_gain(int32_t record_gain);
+
+/* Bands the rate cannot run. The kernels' rounding (each product to an
+ * integer, the sum times the scale) keeps a band's output going after the
+ * audio stops where its recursion's poles sit next to the unit circle;
+ * measured on the library's output after a noise burst (16- and 32-bit
+ * paths, 8 to 384 kHz, every type, gains of -60 to +24 dB, Q 0.1 to 100),
+ * three places matter, each judged on the band's own coefficient words:
+ *
+ * - Next to z = -1 (a band near half the rate): the words' denominator at
+ *   half the rate, d- = 1 - scale (neg_a2 - neg_a1) / 2^31 (a peak's is
+ *   4 / a0, a0 = K^2 + 1 + K/Q, K = tan(pi fc / fs)), shrinks towards 0 and
+ *   a tone near fs/2 of about scale / d- rounding steps stays. It stays
+ *   below -110 dBFS RMS while scale / d- <= PEQ_HOST_RING_RATIO and grows by
+ *   20 dB a decade beyond (-96 dBFS near 16000; unstable, louder than
+ *   -30 dBFS, when d- reaches 0, within 0.001 % of fs/2). A peak of Q 0.7
+ *   runs up to 0.4897 fs, shelves of +-6 dB to about 0.47 fs, deep broad
+ *   cuts lower: the limit is a share of the rate for each type, gain and Q.
+ * - A narrow peak at a low frequency: its poles' gap to the unit circle,
+ *   1 - a2 (a2 = -scale neg_a2 / 2^31, about 2 pi fc / (Q fs)), leaves a tone
+ *   at fc; at most -96 dBFS RMS (-99 on the 32-bit path) while
+ *   1 / (1 - a2) <= PEQ_HOST_RESONANCE_RATIO (Q fs / fc up to about 31000),
+ *   then 20 dB a decade louder.
+ * - Next to z = +1 (a band at a low frequency): the words' denominator at
+ *   0 Hz, d+ = 1 - scale (neg_a1 + neg_a2) / 2^31, leaves a constant, a DC
+ *   offset of about scale / d+ rounding steps (-80 to -96 dBFS for shelves
+ *   at 20 Hz at 48 kHz, at most -67 dBFS within the limit), not a tone; at
+ *   d+ <= 0 the output latches at full scale. Refused when d+ is less than
+ *   PEQ_HOST_DC_STEPS steps of the scaled words (scale / 2^31). */
+#define PEQ_HOST_RING_RATIO 1000
+#define PEQ_HOST_RESONANCE_RATIO 5000
+#define PEQ_HOST_DC_STEPS 16
+
+#define PEQ_HOST_BAND_OK 0
+#define PEQ_HOST_BAND_HALF_RATE 1 /* fc at or above half the rate: no design */
+#define PEQ_HOST_BAND_RINGS 2     /* below it, but a tone near half the rate stays */
+#define PEQ_HOST_BAND_RESONATES 3 /* a peak too narrow for its frequency: a tone at fc stays */
+#define PEQ_HOST_BAND_LATCHES 4   /* too low: the output would stay at a constant up to full scale */
+
+/* What the rate makes of one band of a custom group: PEQ_HOST_BAND_OK, or
+ * one of the problems above, with a message naming the band, the frequency
+ * range this band (its type, gain and Q) takes at the rate and what to do,
+ * into message[size] (none when message is NULL). A rate of 0 or less and a
+ * type outside the three band types are not this check's: OK. */
+int peq_host_band_check(int32_t sample_rate, const peq_band *band, char *message, size_t size);
+
+/* The highest and the lowest fc (0.1 Hz) at which this band, with its type,
+ * gain and Q, runs at the rate: what a live control clamps to. 0 when no
+ * frequency does. */
+int32_t peq_host_band_fc_limit(int32_t sample_rate, const peq_band *band);
+int32_t peq_host_band_fc_floor(int32_t sample_rate, const peq_band *band);
+
+/* The same over a record's custom groups (none for a scene): the first band
+ * with a problem, its message prefixed with "group G band B: " (counted
+ * from 1). PEQ_HOST_BAND_OK when every band runs at the rate. */
+int peq_host_record_check(int32_t sample_rate, const peq_frame_params *record, char *message, size_t size);
 
 /* A list of channels as users write it: "all", one channel number, or
  * numbers and ranges counted from 1 and joined by commas ("1,2", "1-4,6").

@@ -36,13 +36,10 @@ extern "C" char *peq_host_settings_read(const char *path, peq_frame_params *out,
     // Nothing may leave this function as an exception: the caller is C.
     try {
         const auto r = peq_settings::read_settings_file(path, peq_settings::FileKind::config);
-        std::string text;
-        for (const auto &w : r.warnings) text += (text.empty() ? "" : "\n") + w.str();
-        if (!text.empty()) *warnings = dup(text);
+        const std::string text = peq_settings::bounded_list(peq_settings::diagnostic_lines(r.warnings), "\n", "warnings");
+        if (!text.empty()) *warnings = dup(text.substr(1));
         if (!r.ok()) {
-            std::string msg;
-            for (const auto &e : r.errors) msg += (msg.empty() ? "" : "\n") + e.str();
-            return dup(msg);
+            return dup(peq_settings::bounded_list(peq_settings::diagnostic_lines(r.errors), "\n", "problems").substr(1));
         }
         // The device's stream: custom gains as written, also in zero-phase
         // mode. The master gain within the property's range.

@@ -79,7 +79,6 @@ static void read_controls(Peq *self) {
     memset(p->bands, 0, sizeof p->bands);
     if (preset >= 1) return;
     /* Custom: the bands that are not off, in order, as group 0. */
-    const int32_t nyquist = tenths(self->rate / 2.0);
     int32_t n = 0;
     for (int b = 0; b < PEQ_LV2_BANDS; ++b) {
         const int at = PEQ_LV2_BAND_FIRST + 4 * b;
@@ -87,7 +86,6 @@ static void read_controls(Peq *self) {
         if (type == PEQ_LV2_OFF) continue;
         peq_band *band = &p->bands[0][n++];
         band->fc = tenths(control(self, at + PEQ_LV2_BAND_FREQ));
-        if (band->fc >= nyquist) band->fc = nyquist - 1; /* the designs need fc below fs / 2 */
         band->gain = tenths(control(self, at + PEQ_LV2_BAND_GAIN));
         /* Sent halved, as the peq tool sends them, so that the two passes
          * give the gain set. */
@@ -95,6 +93,16 @@ static void read_controls(Peq *self) {
         band->type = type - 1;
         /* Shelves have a fixed Q; the record still carries a sensible value. */
         band->q = type == PEQ_LV2_PEAK ? tenths(control(self, at + PEQ_LV2_BAND_Q)) : 7;
+        /* Live controls cannot be refused: a band the rate cannot run (at or
+         * above half the rate, or where the rounding would sustain a tone or
+         * hold a constant) runs at the nearest frequency it can, within the
+         * host kit's limits for its type, gain and Q. */
+        if (peq_host_band_check(self->rate, band, NULL, 0) != PEQ_HOST_BAND_OK) {
+            const int32_t limit = peq_host_band_fc_limit(self->rate, band);
+            const int32_t floor = peq_host_band_fc_floor(self->rate, band);
+            if (limit > 0 && band->fc > limit) band->fc = limit;
+            if (floor > 0 && band->fc < floor) band->fc = floor;
+        }
     }
     p->band_count[0] = n;
 }

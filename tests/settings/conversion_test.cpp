@@ -22,14 +22,26 @@ struct Case {
     double bound_db;  // the residual the reader may report at most
 };
 
-double corner_to_mid(double corner, double gain_db, bool low) {
-    // REW's corner shelf: the cookbook shelf's pole frequency, 10^(|g|/80)
-    // below (low) or above (high) its midpoint.
-    const double k = std::pow(10.0, std::fabs(gain_db) / 80.0);
+// Equalizer APO's shelf rules, written out here from their description: a
+// shelf given neither Q nor slope has S 0.9 and its midpoint at Fc; a slope
+// after the type is S = dB / 12; LS and HS given a Q or a slope take Fc as
+// the corner, the midpoint lying 10^(|g| / (80 S)) above it (LS) or below it
+// (HS) in plain Hz, with S = 1 / ((1/Q^2 - 2) / (A + 1/A) + 1), A = 10^(g/40).
+constexpr double apo_default_slope = 0.9;
+
+double apo_slope_of_q(double q, double gain_db) {
+    const double a = std::pow(10.0, gain_db / 40.0);
+    return 1.0 / ((1.0 / (q * q) - 2.0) / (a + 1.0 / a) + 1.0);
+}
+
+double corner_to_mid(double corner, double gain_db, double slope, bool low) {
+    const double k = std::pow(10.0, std::fabs(gain_db) / (80.0 * slope));
     return low ? corner * k : corner / k;
 }
 
 const std::vector<Case> &cases() {
+    constexpr auto ls = CookbookRef::low_shelf, hs = CookbookRef::high_shelf;
+    constexpr double s09 = apo_default_slope;
     static const std::vector<Case> c = {
         {"ON PK Fc 1000 Hz Gain 6 dB Q 1", {CookbookRef::peak, 1000, 6, 1.0}, 0.1},
         {"ON PK Fc 1000 Hz Gain -6 dB Q 1.41", {CookbookRef::peak, 1000, -6, 1.41}, 0.1},
@@ -41,18 +53,34 @@ const std::vector<Case> &cases() {
         {"ON Modal Fc 220 Hz Gain -2 dB Q 8", {CookbookRef::peak, 220, -2, 8.0}, 0.1},
         {"ON PEQ Fc 6000 Hz Gain -3.5 dB BW Oct 0.5", {CookbookRef::peak, 6000, -3.5, 0, 0.5}, 0.1},
         {"ON PK Fc 150 Hz Gain 4 dB BW Oct 2", {CookbookRef::peak, 150, 4, 0, 2.0}, 0.1},
-        {"ON LSC Fc 100 Hz Gain 6 dB", {CookbookRef::low_shelf, 100, 6}, 0.1},
-        {"ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70", {CookbookRef::low_shelf, 105, 5.5, 0.70}, 0.1},
-        {"ON LSC 12dB Fc 300 Hz Gain -9 dB", {CookbookRef::low_shelf, 300, -9, 0, 0, 1.0}, 0.1},
-        {"ON LSC Fc 30 Hz Gain -12 dB", {CookbookRef::low_shelf, 30, -12}, 0.1},
-        {"ON HSC Fc 5000 Hz Gain -12 dB", {CookbookRef::high_shelf, 5000, -12}, 0.1},
-        {"ON HSC Fc 10000 Hz Gain -2.3 dB Q 0.70", {CookbookRef::high_shelf, 10000, -2.3, 0.70}, 0.1},
-        {"ON HSC Fc 15000 Hz Gain 12 dB", {CookbookRef::high_shelf, 15000, 12}, 0.1},
-        {"ON LS Fc 80 Hz Gain 3 dB", {CookbookRef::low_shelf, corner_to_mid(80, 3, true), 3}, 0.1},
-        {"ON HS Fc 4000 Hz Gain -6 dB", {CookbookRef::high_shelf, corner_to_mid(4000, -6, false), -6}, 0.1},
-        // Shapes the library's shelves (S 1) can only approach.
-        {"ON HS Fc 8000 Hz Gain -1.5 dB Q 1", {CookbookRef::high_shelf, corner_to_mid(8000, -1.5, false), -1.5, 1.0}, 0.5},
-        {"ON LSC 9dB Fc 200 Hz Gain 3 dB", {CookbookRef::low_shelf, 200, 3, 0, 0, 0.75}, 0.5},
+        // REW's thousands separator: five or more characters, '.' (or ',')
+        // fourth from the end.
+        {"ON PK Fc 1.234 Hz Gain 3 dB Q 1", {CookbookRef::peak, 1234, 3, 1.0}, 0.1},
+        {"ON PK Fc 2,500 Hz Gain -3 dB Q 2", {CookbookRef::peak, 2500, -3, 2.0}, 0.1},
+        {"ON PK Fc 100.5 Hz Gain -3 dB Q 2", {CookbookRef::peak, 100.5, -3, 2.0}, 0.1},
+        // Shelves given a Q or a slope of S 1: the library's own shape.
+        {"ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70", {ls, 105, 5.5, 0.70}, 0.1},
+        {"ON LSC 12dB Fc 300 Hz Gain -9 dB", {ls, 300, -9, 0, 0, 1.0}, 0.1},
+        {"ON HSC Fc 10000 Hz Gain -2.3 dB Q 0.70", {hs, 10000, -2.3, 0.70}, 0.1},
+        {"ON HS 12dB Fc 4000 Hz Gain 6 dB", {hs, corner_to_mid(4000, 6, 1.0, false), 6, 0, 0, 1.0}, 0.1},
+        {"ON LS 12 dB Fc 60 Hz Gain -8 dB", {ls, corner_to_mid(60, -8, 1.0, true), -8, 0, 0, 1.0}, 0.1},
+        // Neither Q nor slope: S 0.9 at the midpoint Fc, whatever the type.
+        {"ON LSC Fc 100 Hz Gain 6 dB", {ls, 100, 6, 0, 0, s09}, 0.5},
+        {"ON LSC Fc 30 Hz Gain -12 dB", {ls, 30, -12, 0, 0, s09}, 0.5},
+        {"ON HSC Fc 5000 Hz Gain -12 dB", {hs, 5000, -12, 0, 0, s09}, 0.5},
+        {"ON HSC Fc 15000 Hz Gain 12 dB", {hs, 15000, 12, 0, 0, s09}, 0.5},
+        {"ON LS Fc 80 Hz Gain 3 dB", {ls, 80, 3, 0, 0, s09}, 0.5},
+        {"ON LS Fc 300 Hz Gain 5.0 dB", {ls, 300, 5, 0, 0, s09}, 0.5},
+        {"ON LS Fc 300 Hz Gain 10 dB", {ls, 300, 10, 0, 0, s09}, 0.5},
+        {"ON HS Fc 4000 Hz Gain -6 dB", {hs, 4000, -6, 0, 0, s09}, 0.5},
+        {"ON HS Fc 15000 Hz Gain -12 dB", {hs, 15000, -12, 0, 0, s09}, 0.5},
+        // Other slopes and Qs, fitted: LS and HS by their corner.
+        {"ON LS 6dB Fc 100 Hz Gain 3 dB", {ls, corner_to_mid(100, 3, 0.5, true), 3, 0, 0, 0.5}, 0.5},
+        {"ON HSC 10.8 dB Fc 4000 Hz Gain -4 dB", {hs, 4000, -4, 0, 0, 0.9}, 0.5},
+        {"ON LSC 9dB Fc 200 Hz Gain 3 dB", {ls, 200, 3, 0, 0, 0.75}, 0.5},
+        {"ON HS Fc 8000 Hz Gain -1.5 dB Q 1", {hs, corner_to_mid(8000, -1.5, apo_slope_of_q(1.0, -1.5), false), -1.5, 1.0}, 0.5},
+        {"ON LS Fc 80 Hz Gain 3 dB Q 0.9", {ls, corner_to_mid(80, 3, apo_slope_of_q(0.9, 3), true), 3, 0.9}, 0.5},
+        {"ON HS Fc 2000 Hz Gain 4 dB Q 0.6", {hs, corner_to_mid(2000, 4, apo_slope_of_q(0.6, 4), false), 4, 0.6}, 0.5},
     };
     return c;
 }
@@ -156,6 +184,71 @@ TEST(Conversion, JsonConfigDefinitions) {
     const auto bad = peq_settings::read_config(R"({"definition": "rbj", "scene": 3})", "bad.json");
     ASSERT_EQ(bad.errors.size(), 1u);
     EXPECT_EQ(bad.errors[0].where.json_path, "/definition");
+}
+
+// A 0 dB filter, imported or in a cookbook config, is no band at all at any
+// rate, with a note: its record would still have words of its own.
+TEST(Conversion, ZeroGainFiltersAreNoBandAtAnyRate) {
+    const char *types[][2] = {{"PK", "peak"}, {"LSC", "lowshelf"}, {"HSC", "highshelf"}};
+    for (int fs : {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000})
+        for (const auto &t : types)
+            for (double f : {20.0, 1000.0, 15000.0, 0.45 * fs})
+                for (double q : {0.3, 1.0, 8.0}) {
+                    const std::string fq = std::to_string(f), qq = std::to_string(q);
+                    SCOPED_TRACE(std::string(t[0]) + " " + fq + " Hz Q " + qq + " at " + std::to_string(fs));
+                    const auto imp = peq_settings::read_import(
+                        "Filter 1: ON " + std::string(t[0]) + " Fc " + fq + " Hz Gain 0 dB Q " + qq + "\n", "z.txt", fs);
+                    const auto cfg = peq_settings::read_config(
+                        R"({"definition": "cookbook", "groups": [{"bands": [{"type": ")" + std::string(t[1]) +
+                            R"(", "freq_hz": )" + fq + R"(, "gain_db": 0, "q": )" + qq + "}]}]}",
+                        "z.json", fs);
+                    for (const auto *r : {&imp, &cfg}) {
+                        ASSERT_TRUE(r->ok()) << r->errors[0].str();
+                        EXPECT_EQ(r->settings.band_total(), 0);
+                        const peq_frame_params rec = peq_settings::to_record(r->settings, 2);
+                        for (int g = 0; g < PEQ_MAX_GROUPS; ++g) EXPECT_EQ(rec.band_count[g], 0);
+                        ASSERT_EQ(r->notes.size(), 1u);
+                        EXPECT_NE(r->notes[0].message.find("a filter of 0 dB changes nothing; no band is made for it"),
+                                  std::string::npos);
+                    }
+                }
+}
+
+// The record search stays near the source and judges the whole band up to
+// half the rate: a filter of almost no gain keeps its place, and its words
+// follow the cookbook filter to half the rate, not only where people hear.
+TEST(Conversion, TheSearchStaysNearTheSourceUpToHalfTheRate) {
+    for (int fs : {48000, 96000, 192000, 384000})
+        for (const char *line : {"ON PK Fc 1000 Hz Gain 0.06 dB Q 1", "ON PK Fc 10000 Hz Gain -0.06 dB Q 1",
+                                 "ON PK Fc 1000 Hz Gain 0.1 dB Q 1", "ON PK Fc 8000 Hz Gain -0.1 dB Q 5",
+                                 "ON HSC Fc 6000 Hz Gain 0.1 dB", "ON LSC Fc 200 Hz Gain -0.1 dB"}) {
+            SCOPED_TRACE(std::string(line) + " at " + std::to_string(fs));
+            const auto r = peq_settings::read_import(std::string("Filter 1: ") + line + "\n", "case.txt", fs);
+            ASSERT_TRUE(r.ok());
+            ASSERT_EQ(r.settings.band_total(), 1);
+            const auto &band = r.settings.groups[0].bands[0];
+            const auto &src = *band.cookbook;
+            const peq_band rec = peq_settings::to_record_band(band);
+            EXPECT_GT(rec.fc / 10.0, src.freq_hz / 2.5);
+            EXPECT_LT(rec.fc / 10.0, src.freq_hz * 2.5);
+            // (Q 5 for a source of Q 1 once: the record's 0.1 dB next to
+            // 0.06 dB made any narrower peak look better.)
+            if (src.type == peq_settings::BandType::peak) {
+                EXPECT_GT(rec.q / 10.0, src.width_value / 2.5);
+                EXPECT_LT(rec.q / 10.0, src.width_value * 2.5);
+            }
+            CookbookRef ref{src.type == peq_settings::BandType::peak       ? CookbookRef::peak
+                            : src.type == peq_settings::BandType::low_shelf ? CookbookRef::low_shelf
+                                                                             : CookbookRef::high_shelf,
+                            src.freq_hz, src.gain_db};
+            (src.width == peq_settings::CookbookFilter::Width::slope ? ref.slope : ref.q) = src.width_value;
+            double worst = 0;
+            for (int k = 0; k <= 400; ++k) {
+                const double f = 20.0 * std::pow(fs / 2.0 / 20.0, k / 400.0);
+                worst = std::max(worst, std::fabs(peq::test::words_db(rec, fs, f) - peq::test::cookbook_db(ref, fs, f)));
+            }
+            EXPECT_LT(worst, 0.05);
+        }
 }
 
 // Shelves the library cannot follow within 0.5 dB are refused, naming the line.

@@ -92,12 +92,15 @@ TEST(Export, CookbookValuesReproduceTheWords) {
     }
 }
 
-TEST(Export, ApoTextNamesChannelsAndTheAppliedPreamp) {
+TEST(Export, ApoTextNamesChannelsAndThePreampAsSet) {
     const auto r = peq_settings::read_config(config, "speakers.json");
     ASSERT_TRUE(r.ok());
     const auto e = peq_settings::export_settings(r.settings, 48000, peq_settings::ExportFormat::apo, 2);
-    // -2.5 dB less 6 dB of headroom: the gain stage's -8.5 dB step.
-    EXPECT_NE(e.text.find("\nPreamp: -8.5"), std::string::npos) << e.text;
+    // The preamp is the settings' -2.5 dB; a comment gives the gain stage's
+    // level: -2.5 dB less 6 dB of headroom, the table's -8.5 dB step,
+    // 20 log10(770 / 2048) with 770 = floor(2048 x 10^(-8.5/20) + 0.5).
+    EXPECT_NE(e.text.find("\nPreamp: -2.50 dB\n"), std::string::npos) << e.text;
+    EXPECT_NE(e.text.find("# stage applies -8.50 dB for it"), std::string::npos) << e.text;
     const auto left = e.text.find("Channel: 1\n"), right = e.text.find("Channel: 2\n");
     ASSERT_NE(left, std::string::npos) << e.text;
     ASSERT_NE(right, std::string::npos) << e.text;
@@ -125,8 +128,81 @@ TEST(Export, ImportOfTheExportIsTheSameRecord) {
                 EXPECT_EQ(a.bands[g][k].type, b.bands[g][k].type);
             }
         }
-        EXPECT_EQ(a.master_gain, b.master_gain + 60) << "the export's preamp includes the headroom";
+        EXPECT_EQ(a.master_gain, b.master_gain) << "the export's preamp is the settings' master gain";
+        EXPECT_EQ(back.settings.master_gain_db, r.settings.master_gain_db);
     }
+}
+
+// import -> export -> import -> export: the second text is the first, byte
+// for byte, and its preamp is the file's to the last digit, for preamps on
+// and off the gain stage's 0.5 dB steps, two Preamp lines that add up, and
+// at 44.1 and 96 kHz.
+TEST(Export, ApoRoundTripIsByteStable) {
+    struct Case {
+        const char *preamp_lines, *written;
+    };
+    const Case cases[] = {{"Preamp: -6.8 dB\n", "Preamp: -6.80 dB"},   {"Preamp: -0.3 dB\n", "Preamp: -0.30 dB"},
+                          {"Preamp: -12.49 dB\n", "Preamp: -12.49 dB"}, {"Preamp: 0 dB\n", "Preamp: 0.00 dB"},
+                          {"", "Preamp: 0.00 dB"},                         {"Preamp: -3.1 dB\nPreamp: -2.2 dB\n", "Preamp: -5.30 dB"},
+                          {"Preamp: -6.125 dB\n", "Preamp: -6.125 dB"}};
+    const std::string filters = "Filter 1: ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70\n"
+                                "Filter 2: ON PK Fc 1330 Hz Gain 2.4 dB Q 1.41\n"
+                                "Channel: R\n"
+                                "Filter 3: ON PK Fc 2990 Hz Gain -4.1 dB Q 2.07\n"
+                                "Filter 4: ON HSC Fc 10000 Hz Gain -2.3 dB\n";
+    for (int fs : {44100, 96000})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.preamp_lines) + " at " + std::to_string(fs));
+            const auto first = peq_settings::read_import(c.preamp_lines + filters, "eq.txt", fs);
+            ASSERT_TRUE(first.ok());
+            const auto once = peq_settings::export_settings(first.settings, fs, peq_settings::ExportFormat::apo, 2);
+            EXPECT_NE(once.text.find("\n" + std::string(c.written) + "\n"), std::string::npos) << once.text;
+            const auto second = peq_settings::read_import(once.text, "eq.txt", fs);
+            ASSERT_TRUE(second.ok()) << once.text;
+            EXPECT_NEAR(second.settings.master_gain_db, first.settings.master_gain_db, 1e-12);
+            const auto twice = peq_settings::export_settings(second.settings, fs, peq_settings::ExportFormat::apo, 2);
+            EXPECT_EQ(twice.text, once.text);
+        }
+}
+
+// Groups on channels 3 to 8 are exported: a 5.1 config and an import with
+// C and SUB sections cover their channels by default, in Channel sections
+// and pipeline channel lists; an export for 2 channels names what it leaves
+// out and the count that takes it in.
+TEST(Export, GroupsOnChannelsThreeToEight) {
+    const auto surround = peq_settings::read_config(R"({"groups": [
+        {"name": "front", "bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 3, "q": 1}]},
+        {"name": "centre", "bands": [{"type": "peak", "freq_hz": 2000, "gain_db": -2, "q": 2}]},
+        {"name": "rear", "bands": [{"type": "lowshelf", "freq_hz": 100, "gain_db": 2}]}],
+      "channel_groups": [0, 0, 1, 2, 2, 2]})", "surround.json");
+    ASSERT_TRUE(surround.ok());
+    EXPECT_EQ(peq_settings::export_channels(surround.settings), 6);
+    const auto apo = peq_settings::export_settings(surround.settings, 48000, peq_settings::ExportFormat::apo, 6);
+    for (const char *section : {"Channel: 1 2\nFilter 1:", "Channel: 3\nFilter 2:", "Channel: 4 5 6\nFilter 3:"})
+        EXPECT_NE(apo.text.find(section), std::string::npos) << section << "\n" << apo.text;
+    const auto yaml = peq_settings::export_settings(surround.settings, 48000, peq_settings::ExportFormat::camilladsp, 6);
+    for (const char *step : {"channels: [0, 1]\n    names:\n      - peq_1_1\n", "channels: [2]\n    names:\n      - peq_2_1\n",
+                             "channels: [3, 4, 5]\n    names:\n      - peq_3_1\n"})
+        EXPECT_NE(yaml.text.find(step), std::string::npos) << step << "\n" << yaml.text;
+    const auto out = peq_settings::groups_left_out(surround.settings, 2);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].group, "group 'centre' (on channel 3)");
+    EXPECT_EQ(out[0].channels_needed, 3);
+    EXPECT_EQ(out[1].group, "group 'rear' (on channels 4, 5, 6)");
+    EXPECT_EQ(out[1].channels_needed, 6);
+    EXPECT_TRUE(peq_settings::groups_left_out(surround.settings, 6).empty());
+
+    const auto sections = peq_settings::read_import("Channel: L R\nFilter 1: ON PK Fc 500 Hz Gain 2 dB Q 1\n"
+                                                    "Channel: C\nFilter 2: ON PK Fc 900 Hz Gain -3 dB Q 1\n"
+                                                    "Channel: SUB\nFilter 3: ON LSC Fc 40 Hz Gain 4 dB\n", "room.txt");
+    ASSERT_TRUE(sections.ok());
+    EXPECT_EQ(peq_settings::export_channels(sections.settings), 4);
+    const auto room = peq_settings::export_settings(sections.settings, 48000, peq_settings::ExportFormat::apo, 4);
+    for (const char *section : {"Channel: 1 2\n", "Channel: 3\n", "Channel: 4\n"})
+        EXPECT_NE(room.text.find(section), std::string::npos) << section << "\n" << room.text;
+    // One group for all: the default stays 2 channels, nothing left out.
+    const auto flat = peq_settings::read_import("Filter 1: ON PK Fc 500 Hz Gain 2 dB Q 1\n", "one.txt");
+    EXPECT_EQ(peq_settings::export_channels(flat.settings), 2);
 }
 
 }  // namespace

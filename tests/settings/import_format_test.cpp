@@ -4,6 +4,7 @@
 // and the preamp the gain stage actually applies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -116,12 +117,20 @@ TEST(ImportFormat, DeviceNotedOtherCommandsRefused) {
 }
 
 // The gain stage takes 6 dB of headroom in 0.5 dB steps toward 0 dB: a
-// preamp it moves by 0.05 dB or more is reported with the applied level.
-TEST(ImportFormat, PreampWarningGivesTheAppliedLevel) {
+// preamp it moves by 0.05 dB or more is noted with the device's level (the
+// tool delivers an import's preamp as written); a config's master gain so
+// moved is a warning.
+TEST(ImportFormat, PreampNoteGivesTheDevicesLevel) {
     const auto moved = peq_settings::read_import("Preamp: -6.1 dB\nFilter: ON PK Fc 100 Hz Gain 3 dB Q 2\n", "p.txt");
-    EXPECT_TRUE(has(moved.warnings, "p.txt:1:9: master gain -6.1 dB is applied as -12.0 dB")) << all(moved);
+    EXPECT_TRUE(has(moved.notes, "p.txt:1:9: preamp -6.1 dB: the device's gain stage applies -12.0 dB")) << all(moved);
+    EXPECT_TRUE(has(moved.notes, "the tool delivers -6.1 dB after the library")) << all(moved);
+    EXPECT_TRUE(moved.warnings.empty()) << all(moved);
+    EXPECT_TRUE(moved.settings.master_gain_is_preamp);
     const auto exact = peq_settings::read_import("Preamp: -6.5 dB\nFilter: ON PK Fc 100 Hz Gain 3 dB Q 2\n", "p.txt");
-    EXPECT_FALSE(has(exact.warnings, "is applied as")) << all(exact);
+    EXPECT_FALSE(has(exact.notes, "gain stage applies")) << all(exact);
+    const auto config = peq_settings::read_config(R"({"scene": 3, "master_gain_db": -6.1})", "c.json");
+    EXPECT_TRUE(has(config.warnings, "c.json: /master_gain_db: master gain -6.1 dB is applied as -12.0 dB")) << all(config);
+    EXPECT_FALSE(config.settings.master_gain_is_preamp);
 }
 
 // Malformed filter lines: each problem at its column.
@@ -133,7 +142,7 @@ TEST(ImportFormat, FilterLineProblems) {
                          Bad{"Filter: ON LSC Fc 100 Hz Gain 3 dB BW Oct 1", "a shelf takes Q or a slope"},
                          Bad{"Filter: ON LSC 12dB Fc 100 Hz Gain 3 dB Q 1", "give a slope or Q, not both"},
                          Bad{"Filter: ON PK 12dB Fc 100 Hz Gain 3 dB Q 1", "belongs to shelves"},
-                         Bad{"Filter: ON LS 6dB Fc 100 Hz Gain 3 dB", "slope 12 dB only"},
+                         Bad{"Filter: ON LS 0dB Fc 100 Hz Gain 3 dB", "the slope must be above 0 dB"},
                          Bad{"Filter: ON PK Fc 100 Hz Gain 3 dB Q 1 Q 2", "Q is given twice"},
                          Bad{"Filter: ON HP Fc 30 Hz", "(high-pass) cannot be realised"},
                          Bad{"Filter: ON PK Fc 100 Hz Gain 3 dB BW/60 12", "BW/60"}}) {
@@ -166,6 +175,73 @@ TEST(ImportFormat, GraphicEqLineIsFitted) {
         // The points are rounded to 0.01 dB and interpolated between.
         EXPECT_NEAR(ours, peq::test::cookbook_db(peak, 48000, f), 0.12) << f;
     }
+}
+
+// Include fans out: 12 files each including the next four times would read
+// 4^11 files. The reading stops at the bound with one error; a file
+// included a few times is read each time.
+TEST(ImportFormat, IncludeFanOutIsBounded) {
+    const auto dir = scratch();
+    for (int i = 0; i < 12; ++i) {
+        std::string text = "Filter: ON PK Fc " + std::to_string(100 + i) + " Hz Gain 1 dB Q 2\n";
+        if (i < 11)
+            for (int k = 0; k < 4; ++k) text += "Include: f" + std::to_string(i + 1) + ".txt\n";
+        write(dir / ("f" + std::to_string(i) + ".txt"), text);
+    }
+    const auto r = peq_settings::read_settings_file((dir / "f0.txt").string(), peq_settings::FileKind::import);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(std::count_if(r.errors.begin(), r.errors.end(),
+                            [](const auto &d) { return d.message.find("Include: more than 256 files") == 0; }),
+              1)
+        << all(r);
+
+    write(dir / "eq.txt", "Preamp: -3 dB\n");
+    write(dir / "top.txt", "Include: eq.txt\nInclude: eq.txt\nInclude: eq.txt\nFilter: ON PK Fc 100 Hz Gain 1 dB Q 2\n");
+    const auto three = peq_settings::read_settings_file((dir / "top.txt").string(), peq_settings::FileKind::import);
+    ASSERT_TRUE(three.ok()) << all(three);
+    EXPECT_DOUBLE_EQ(three.settings.master_gain_db, -9.0);
+
+    // The lines of included files are bounded too: 3 x 40,000 lines.
+    std::string blank(40000, '\n');
+    write(dir / "long.txt", blank + "Preamp: -1 dB\n");
+    write(dir / "lines.txt", "Include: long.txt\nInclude: long.txt\nInclude: long.txt\n");
+    const auto lines = peq_settings::read_settings_file((dir / "lines.txt").string(), peq_settings::FileKind::import);
+    EXPECT_TRUE(has(lines.errors, "lines.txt:3:1: Include: more than 100000 included lines in all")) << all(lines);
+}
+
+// GraphicEQ lines on the same channels add up: beyond +-60 dB the sum is
+// refused (three lines of +60 dB), within it the sum is the target.
+TEST(ImportFormat, GraphicEqLinesAddUpWithinTheLimit) {
+    const std::string flat60 = "GraphicEQ: 20 60; 20000 60\n";
+    const auto r = peq_settings::read_import(flat60 + flat60 + flat60, "three.txt");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(has(r.errors, "three.txt:1:1: 3 GraphicEQ lines on the same channels add up to +180.0 dB at 20.0 Hz"))
+        << all(r);
+    const auto ok = peq_settings::read_import("GraphicEQ: 20 2; 20000 2\nGraphicEQ: 20 1.5; 20000 1.5\n", "two.txt");
+    ASSERT_TRUE(ok.ok()) << all(ok);
+    ASSERT_TRUE(ok.settings.groups.at(0).target.has_value());
+    EXPECT_DOUBLE_EQ(ok.settings.groups[0].target->at(1000), 3.5);
+}
+
+// Counting a channel's filters stays linear: 35,000 filter lines give one
+// error for the eleventh filter, not a quadratic count (the bench measures
+// the time).
+TEST(ImportFormat, ManyFilterLinesGiveOneError) {
+    std::string text;
+    for (int i = 0; i < 35000; ++i) text += "Filter " + std::to_string(i + 1) + ": ON PK Fc 1000 Hz Gain -3 dB Q 1\n";
+    const auto r = peq_settings::read_import(text, "many.txt");
+    ASSERT_EQ(r.errors.size(), 1u) << all(r).substr(0, 500);
+    EXPECT_TRUE(has(r.errors, "many.txt:11:15: more than 10 filters")) << all(r).substr(0, 500);
+}
+
+// A line that cannot be read does not stop the fit of the others: the
+// shelf the library cannot follow is reported with the parse error.
+TEST(ImportFormat, EveryProblemOfTheFileIsReported) {
+    const auto r = peq_settings::read_import(
+        "Filter 1: ON PK Fc 1000 Hz Gain x dB Q 1\nFilter 2: ON HSC Fc 3000 Hz Gain -6 dB Q 3\n", "both.txt");
+    ASSERT_EQ(r.errors.size(), 2u) << all(r);
+    EXPECT_TRUE(has(r.errors, "both.txt:1:")) << all(r);
+    EXPECT_TRUE(has(r.errors, "both.txt:2:21: HSC Fc 3000 Hz Gain -6 dB Q 3: the library's shelves")) << all(r);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Settings files are small regular files: what is not one is named, and is
 // never read without end; JSON numbers beyond the double range are errors
-// at their line and column, like syntax errors.
+// at their line and column, like syntax errors, and so are keys given twice;
+// integers beyond their range are never wrapped.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -88,9 +90,70 @@ TEST(SettingsFile, JsonNumbersOutOfRangeNameTheirPlace) {
     EXPECT_TRUE(ok.ok());
 }
 
+// A key given twice would lose a value without a word: an error at the
+// second key naming the first. Integers beyond 64 bits are out of range,
+// never read as their 64-bit remainder.
+TEST(SettingsFile, DuplicateKeysAndWideIntegersAreErrors) {
+    struct Bad {
+        const char *text, *message;
+    };
+    for (const Bad &b :
+         {Bad{"{\"scene\": 1,\n \"scene\": 2}", "d.json:2:2: duplicate key \"scene\": given before at line 1, column 2"},
+          Bad{"{\"scene\": 1, \"sc\\u0065ne\": 2}", "d.json:1:14: duplicate key \"scene\": given before at line 1, column 2"},
+          Bad{"{\"groups\": [{\"bands\": [{\"type\": \"peak\", \"type\": \"lowshelf\", \"freq_hz\": 1, \"gain_db\": 1}]}]}",
+              "d.json:1:41: duplicate key \"type\": given before at line 1, column 25"},
+          Bad{"{\"scene\": 1, \"max_updates\": 18446744073709551615}",
+              "d.json: /max_updates: \"max_updates\" must be a whole number from -1 to 80"},
+          Bad{"{\"scene\": 1, \"max_updates\": 9223372036854775808}",
+              "d.json: /max_updates: \"max_updates\" must be a whole number from -1 to 80"},
+          Bad{"{\"scene\": 1, \"max_updates\": -9223372036854775809}",
+              "d.json: /max_updates: \"max_updates\" must be a whole number from -1 to 80"},
+          Bad{"{\"scene\": 18446744073709551617}", "d.json: /scene: \"scene\" must be a whole number from 1 to 22"},
+          Bad{"{\"scene\": 1, \"channels\": [18446744073709551614]}",
+              "d.json: /channels/0: must be channel numbers (1 is the first channel) from 1 to 8"}}) {
+        SCOPED_TRACE(b.text);
+        const auto r = peq_settings::read_config(b.text, "d.json");
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_EQ(r.errors[0].str().rfind(b.message, 0), 0u) << r.errors[0].str();
+    }
+    // The parser would end the text at a NUL byte and drop the rest unseen.
+    const auto nul = peq_settings::read_config(std::string_view("{\"scene\": 1}\n\0{\"scene\": 2, \"scene\": 3}", 38), "d.json");
+    ASSERT_EQ(nul.errors.size(), 1u);
+    EXPECT_EQ(nul.errors[0].str(), "d.json:2:1: invalid JSON: a NUL byte; a settings file is text");
+    // The same key in two objects, in a comment or in a string is no
+    // duplicate.
+    for (const char *ok :
+         {"{\"groups\": [{\"name\": \"a\", \"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": 80, \"gain_db\": 1}]},\n"
+          "            {\"name\": \"a\", \"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": 90, \"gain_db\": 1}]}]}",
+          "{\"scene\": 1 /* \"scene\": 2 */, // \"scene\": 3\n \"name\": \"\\\"scene\\\": 4\"}",
+          "{\"scene\": 1, \"max_updates\": 80}"}) {
+        const auto r = peq_settings::read_config(ok, "ok.json");
+        EXPECT_TRUE(r.ok()) << ok << ": " << r.errors[0].str();
+    }
+}
+
 // Zero-phase custom gains go to the record halved, so that the two passes
 // add up to the configured gain; a gain whose half the record cannot hold
 // is reported with what is delivered.
+// Names are bytes; text that must be UTF-8 gets each byte of an invalid
+// sequence, and each control character, as U+FFFD (the sequences by the
+// Unicode table of well-formed UTF-8).
+TEST(SettingsFile, PrintableUtf8ReplacesWhatIsNotText) {
+    const std::string r = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain.txt", "plain.txt"},
+        {"r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5", "r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // é € 🎵
+        {"r\xE9ponse", "r" + r + "ponse"},             // Latin-1 é
+        {"\xC0\x80", r + r},                          // overlong NUL
+        {"\xE0\x80\xAF", r + r + r},                  // overlong '/'
+        {"\xED\xA0\x80", r + r + r},                  // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},          // beyond U+10FFFF
+        {"cut \xE2\x82", "cut " + r + r},             // a sequence cut short
+        {"two\nlines\t\x7F", "two" + r + "lines" + r + r},
+    };
+    for (const auto &[in, want] : cases) EXPECT_EQ(peq_settings::printable_utf8(in), want) << in;
+}
+
 TEST(SettingsFile, ZeroPhaseCustomGainsAreSentHalved) {
     const auto r = peq_settings::read_config(
         R"({"zero_phase": true, "groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1},

@@ -145,8 +145,13 @@ struct Fixture {
     std::vector<std::vector<CookbookRef>> groups;
 };
 
-double shelf_mid(double corner, double g, bool low) {
-    const double k = std::pow(10.0, std::fabs(g) / 80.0);
+// Equalizer APO's shelves: S 0.9 at the midpoint Fc without Q or slope; LS
+// and HS given a Q take Fc as the corner, 10^(|g| / (80 S)) from the
+// midpoint in plain Hz, S = 1 / ((1/Q^2 - 2) / (A + 1/A) + 1).
+double corner_mid(double corner, double g, double q, bool low) {
+    const double a = std::pow(10.0, g / 40.0);
+    const double slope = 1.0 / ((1.0 / (q * q) - 2.0) / (a + 1.0 / a) + 1.0);
+    const double k = std::pow(10.0, std::fabs(g) / (80.0 * slope));
     return low ? corner * k : corner / k;
 }
 
@@ -157,12 +162,12 @@ const Fixture fixtures[] = {
        {CookbookRef::peak, 8020, 1.9, 1.22}, {CookbookRef::peak, 9750, -1.2, 5.00}, {CookbookRef::peak, 12400, 0.9, 2.90},
        {CookbookRef::high_shelf, 10000, -2.3, 0.70}}}},
     {"rew_filters.txt", 0,
-     {{{CookbookRef::peak, 63, -5, 4}, {CookbookRef::peak, 125, -3.5, 2}, {CookbookRef::low_shelf, shelf_mid(80, 3, true), 3},
-       {CookbookRef::peak, 220, -2, 8}, {CookbookRef::high_shelf, shelf_mid(8000, -1.5, false), -1.5, 1.0}}}},
+     {{{CookbookRef::peak, 63, -5, 4}, {CookbookRef::peak, 125, -3.5, 2}, {CookbookRef::low_shelf, 80, 3, 0, 0, 0.9},
+       {CookbookRef::peak, 220, -2, 8}, {CookbookRef::high_shelf, corner_mid(8000, -1.5, 1.0, false), -1.5, 1.0}}}},
     {"apo_channels.txt", -30,
-     {{{CookbookRef::peak, 100, 4, 1}, {CookbookRef::high_shelf, 12000, 1}},
-      {{CookbookRef::peak, 3000, -2.5, 2}, {CookbookRef::high_shelf, 12000, 1}},
-      {{CookbookRef::high_shelf, 12000, 1}}}},
+     {{{CookbookRef::peak, 100, 4, 1}, {CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}},
+      {{CookbookRef::peak, 3000, -2.5, 2}, {CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}},
+      {{CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}}}},
 };
 
 // Every record band `check` prints follows its filter's cookbook response
@@ -322,6 +327,17 @@ TEST(Import, ZeroPhaseCustomPeakMeasuresItsGain) {
 }
 
 // `fit` recovers a known cookbook chain from AutoEQ's GraphicEQ.txt of it;
+// File names are bytes: a Latin-1 name (not UTF-8) still gives a fit, its
+// JSON valid, the byte replaced in the name.
+TEST(Import, FitOfALatin1FileName) {
+    const auto dir = scratch();
+    std::ofstream(dir / "r\xe9ponse.txt") << "GraphicEQ: 20 0; 1000 3; 20000 0\n";
+    const ToolRun fit = tool_test::peq("fit \"$(printf 'r\\351ponse.txt')\" -o fitted.json", dir);
+    ASSERT_EQ(fit.status, 0) << fit.err;
+    const auto cfg = nlohmann::json::parse(slurp(dir / "fitted.json"));
+    EXPECT_EQ(cfg["groups"][0]["name"], "r\xef\xbf\xbdponse.txt");
+}
+
 // `export` writes cookbook values that reproduce the record.
 TEST(Import, FitAndExport) {
     const auto dir = scratch();
@@ -393,4 +409,106 @@ TEST(Import, FitAndExport) {
     }
 }
 
+// AutoEQ's file through `export` and back, as a user does it: the second
+// export is the first byte for byte (the same name in other folders), with
+// the file's Preamp as written and the gain stage's level in a comment.
+TEST(Import, ApoExportRoundTripIsByteStable) {
+    const auto dir = scratch();
+    for (const char *d : {"a", "b", "c"}) fs::create_directories(dir / d);
+    fs::copy_file(std::string(PEQ_FIXTURES) + "/autoeq_ParametricEQ.txt", dir / "a" / "eq.txt");
+    for (const char *step : {"cd a && ", "cd b && "}) {
+        const std::string to = step[3] == 'a' ? "../b/eq.txt" : "../c/eq.txt";
+        const ToolRun r = tool_test::shell(std::string(step) + tool_test::tool + " export eq.txt --format apo -o " + to, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    const std::string once = slurp(dir / "b" / "eq.txt"), twice = slurp(dir / "c" / "eq.txt");
+    EXPECT_NE(once.find("\nPreamp: -6.10 dB\n"), std::string::npos) << once;
+    // -6.1 dB less 6 dB of headroom, in the table's step toward 0 dB: -12.0 dB.
+    EXPECT_NE(once.find("# stage applies -12.0"), std::string::npos) << once;
+    EXPECT_EQ(once, twice);
+}
+
+// A 5.1 config: `export` covers its six channels unless told, every group
+// in a Channel section; for 2 channels it says what it leaves out.
+TEST(Import, ExportCoversEveryChannelsGroup) {
+    const auto dir = scratch();
+    std::ofstream(dir / "surround.json") << R"({"groups": [
+        {"name": "front", "bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 3, "q": 1}]},
+        {"name": "centre", "bands": [{"type": "peak", "freq_hz": 2000, "gain_db": -2, "q": 2}]},
+        {"name": "sub", "bands": [{"type": "lowshelf", "freq_hz": 60, "gain_db": 4}]}],
+      "channel_groups": [0, 0, 1, 2, 0, 0]})";
+    const ToolRun all = tool_test::peq("export surround.json --format apo", dir);
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("for 6 channels"), std::string::npos) << all.out;
+    for (const char *section : {"Channel: 1 2 5 6\n", "Channel: 3\n", "Channel: 4\n"})
+        EXPECT_NE(all.out.find(section), std::string::npos) << section << all.out;
+    EXPECT_EQ(all.err.find("warning"), std::string::npos) << all.err;
+    const ToolRun two = tool_test::peq("export surround.json --format camilladsp --channels 2", dir);
+    ASSERT_EQ(two.status, 0) << two.err;
+    EXPECT_NE(two.err.find("warning: group 'centre' (on channel 3) is left out of a 2-channel export; --channels 3 writes it"),
+              std::string::npos) << two.err;
+    EXPECT_NE(two.err.find("warning: group 'sub' (on channel 4) is left out of a 2-channel export; --channels 4 writes it"),
+              std::string::npos) << two.err;
+    EXPECT_EQ(two.out.find("peq_2_1"), std::string::npos) << two.out;
+}
+
 }  // namespace
+
+// A 0 dB filter is no band at any rate: the output of a file of them is,
+// byte for byte, that of a file without filters (at 96 kHz and above such a
+// filter once became a band walked to half the rate, a loud ultrasonic tone).
+TEST(Import, ZeroGainFiltersMakeNoBandAtAnyRate) {
+    struct Kind {
+        const char *type;
+        bool q;
+    };
+    const Kind kinds[] = {{"PK", true}, {"LSC", true}, {"HSC", true}, {"LS", false}, {"HS", false}};
+    for (int rate : {44100, 88200, 96000, 192000, 384000}) {
+        const auto dir = scratch();
+        write_wav(dir / "in.wav", noise(2, 6000, 0.1, 24), 2, rate, SF_FORMAT_PCM_24);
+        std::ofstream(dir / "flat.txt") << "Preamp: 0 dB\n";
+        const ToolRun flat = tool_test::peq("process in.wav flat.wav -q --import flat.txt", dir);
+        ASSERT_EQ(flat.status, 0) << flat.err;
+        for (const Kind &k : kinds) {
+            SCOPED_TRACE(std::string(k.type) + " at " + std::to_string(rate));
+            std::ofstream z(dir / "z.txt");
+            z << "Preamp: 0 dB\n";
+            int n = 0;
+            for (const char *f : {"30", "1000", "15000"})
+                for (const char *q : {"0.5", "1", "5"}) {
+                    ++n;
+                    z << "Filter " << n << ": ON " << k.type << " Fc " << f << " Hz Gain " << (n % 2 ? "0" : "0.0")
+                      << " dB";
+                    if (k.q) z << " Q " << q;
+                    z << "\n";
+                    if (!k.q) break;
+                }
+            z.close();
+            const ToolRun check = tool_test::peq("check z.txt --rate " + std::to_string(rate), dir);
+            ASSERT_EQ(check.status, 0) << check.err;
+            EXPECT_NE(check.out.find("0 groups with 0 bands"), std::string::npos) << check.out;
+            EXPECT_NE(check.err.find("a filter of 0 dB changes nothing; no band is made for it"), std::string::npos);
+            const ToolRun r = tool_test::peq("process in.wav out.wav -q --import z.txt", dir);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(slurp(dir / "out.wav"), slurp(dir / "flat.wav"));
+        }
+    }
+}
+
+// The rule against bands that ring or latch keeps the files people have:
+// these AutoEQ, REW and Equalizer APO files run at every rate from 44.1 to
+// 384 kHz; at 16 kHz their high bands are refused with the limit named
+// (at or above half the rate, or a shelf fitted just below it that rings).
+TEST(Import, EverydayFilesRunAtEveryRateTheyFitBelowHalfOf) {
+    const auto dir = scratch();
+    for (const char *f : {"autoeq_ParametricEQ.txt", "rew_filters.txt", "apo_channels.txt"}) {
+        for (int rate : {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000}) {
+            const ToolRun r = tool_test::peq("check --rate " + std::to_string(rate) + " " + fixture(f), dir);
+            EXPECT_EQ(r.status, 0) << f << " at " << rate << ": " << r.err;
+        }
+        const ToolRun low = tool_test::peq("check --rate 16000 " + fixture(f), dir);
+        EXPECT_EQ(low.status, 1) << f;
+        EXPECT_NE(low.err.find("half the sampling rate (8000.0 Hz at 16000 Hz)"), std::string::npos)
+            << low.err;
+    }
+}

@@ -182,7 +182,9 @@ TEST_P(SignalTest, LeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Tool, SignalTest,
                          testing::Values(SignalCase{"Interrupt", SIGINT, 1}, SignalCase{"Terminate", SIGTERM, 1},
-                                         SignalCase{"HangUpThreeJobs", SIGHUP, 3}, SignalCase{"Kill", SIGKILL, 1},
+                                         SignalCase{"HangUpThreeJobs", SIGHUP, 3}, SignalCase{"User1", SIGUSR1, 1},
+                                         SignalCase{"Alarm", SIGALRM, 1}, SignalCase{"FileSizeLimit", SIGXFSZ, 1},
+                                         SignalCase{"Kill", SIGKILL, 1},
                                          SignalCase{"KillThreeJobs", SIGKILL, 3}),
                          [](const auto &p) { return std::string(p.param.name); });
 
@@ -204,6 +206,33 @@ TEST(ProcessSignals, HonouredWhileWaitingForAFifo) {
     }
     fs::remove(dir / ".tool-stderr");
     EXPECT_EQ(listing(dir), (std::set<std::string>{"in.wav", "fifo"}));
+}
+
+// Under nohup (SIGHUP ignored by the parent) a hang-up does not end the run.
+TEST(ProcessSignals, IgnoredHangUpStaysIgnored) {
+    const fs::path dir = scratch();
+    write_audio(dir / "in.wav", noise_audio(2, 48000 * 4, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    signal(SIGHUP, SIG_IGN);  // inherited by the tool through fork and exec
+    const pid_t pid = start_tool(dir, {"process", "in.wav", "out.wav", "--scene", "5", "--frame", "1", "-q"});
+    signal(SIGHUP, SIG_DFL);
+    ASSERT_TRUE(wait_until(pid, [&] { return has_open_file(pid, "(deleted)"); }));
+    EXPECT_FALSE(signal_in_mask(pid, "SigCgt", SIGHUP));
+    kill(pid, SIGHUP);
+    EXPECT_EQ(wait_status(pid), 0) << slurp(dir / ".tool-stderr");
+    EXPECT_EQ(read_audio(dir / "out.wav").frames(), 48000 * 4);
+}
+
+// Replacing a file with another hard link leaves the link with the old
+// contents, and says so.
+TEST(ProcessOutput, HardLinkedOutputIsNamedInAWarning) {
+    const Fixture f = prepare();
+    std::ofstream(f.dir / "out.wav") << "old\n";
+    fs::create_hard_link(f.dir / "out.wav", f.dir / "other.wav");
+    const ToolRun r = peq("process in.wav out.wav --scene 5", f.dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("out.wav has 1 other hard link, which keeps the old contents"), std::string::npos) << r.err;
+    expect_reference(f, f.dir / "out.wav");
+    EXPECT_EQ(slurp(f.dir / "other.wav"), "old\n");
 }
 
 TEST(ProcessSignals, ClosedPipeDownstream) {

@@ -4,9 +4,9 @@
 // listener gets. References: sox, libsndfile's reading, FFTW, and numbers
 // worked out by hand.
 #include "tool_support.hpp"
+#include "welch.hpp"
 
-#include <fftw3.h>
-
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -141,6 +141,8 @@ TEST(SoundClipping, FloatBeyondFullScaleIsCounted) {
     EXPECT_NE(r.err.find("in.wav: 70 (ch 1: 50, ch 2: 20) of 20000 floating-point samples lie beyond full scale"),
               std::string::npos) << r.err;
     EXPECT_NE(r.err.find("clipped input 70"), std::string::npos) << r.err;
+    // The input's own peak, 2.0: 20 log10(2) = +6.0 dBFS.
+    EXPECT_NE(r.err.find("peak in +6.0 dBFS"), std::string::npos) << r.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -177,29 +179,37 @@ TEST(SoundDither, TpdfOfOneLsb) {
     EXPECT_LE(apart, 1);
 }
 
-// --makeup auto undoes the gain stage: through a setting without bands and
-// through the flat scene, the 32-bit path returns 16-bit input within one
-// LSB, so does its undithered 16-bit output, and the dithered one lies
-// within one LSB of the undithered.
-TEST(SoundMakeup, AutoMakesAFlatSettingUnity) {
+// --makeup auto undoes the gain stage's headroom and steps, not the
+// settings' own level: through the flat scene (master gain 0) the 32-bit
+// path returns 16-bit input within one LSB, through a setting without bands
+// at master gain -3.5 dB it delivers the input times 10^(-3.5/20), so does
+// its undithered 16-bit output, and the dithered one lies within one LSB of
+// the undithered.
+TEST(SoundMakeup, AutoDeliversTheMasterGainExactly) {
     const fs::path dir = scratch();
     std::ofstream(dir / "flat.json") << "{\"groups\": [{\"bands\": []}], \"master_gain_db\": -3.5}\n";
     const Audio in = noise_audio(2, 50000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     write_audio(dir / "in.wav", in);
-    for (const char *settings : {"--config flat.json", "--scene 22"}) {
-        SCOPED_TRACE(settings);
+    struct Case {
+        const char *settings, *level;
+        double gain;
+    };
+    for (const Case &c : {Case{"--config flat.json", "level: master gain -3.5 dB as the settings say", std::pow(10.0, -3.5 / 20)},
+                          Case{"--scene 22", "level: master gain 0.0 dB as set", 1.0}}) {
+        SCOPED_TRACE(c.settings);
         for (const char *out : {"wide.wav --sample-format pcm32", "none.wav --dither none", "tpdf.wav"}) {
-            const ToolRun r = peq(std::string("process in.wav ") + out + " --makeup auto " + settings, dir);
+            const ToolRun r = peq(std::string("process in.wav ") + out + " --makeup auto " + c.settings, dir);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_NE(r.err.find("makeup +"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.level), std::string::npos) << r.err;
         }
         const Audio wide = read_audio(dir / "wide.wav"), none = read_audio(dir / "none.wav"), tpdf = read_audio(dir / "tpdf.wav");
         ASSERT_EQ(wide.samples.size(), in.samples.size());
         double worst_wide = 0;
         int64_t worst_none = 0, worst_tpdf = 0;
         for (size_t i = 0; i < in.samples.size(); ++i) {
-            worst_wide = std::max(worst_wide, std::fabs(wide.samples[i] / 65536.0 - (in.samples[i] >> 16)));
-            worst_none = std::max<int64_t>(worst_none, std::llabs((none.samples[i] >> 16) - (in.samples[i] >> 16)));
+            const double want = (in.samples[i] >> 16) * c.gain;
+            worst_wide = std::max(worst_wide, std::fabs(wide.samples[i] / 65536.0 - want));
+            worst_none = std::max<int64_t>(worst_none, std::llabs((none.samples[i] >> 16) - std::llround(want)));
             worst_tpdf = std::max<int64_t>(worst_tpdf, std::llabs((tpdf.samples[i] >> 16) - (none.samples[i] >> 16)));
         }
         EXPECT_LT(worst_wide, 1.0);
@@ -210,34 +220,139 @@ TEST(SoundMakeup, AutoMakesAFlatSettingUnity) {
 
 // ---------------------------------------------------------------------------
 
-// H = Sxy / Sxx over Hann-windowed, half-overlapping segments of `seg`
-// samples from `skip` on: the averaged transfer function, bins 0 .. seg/2.
-std::vector<std::complex<double>> welch(const std::vector<double> &x, const std::vector<double> &y, size_t skip,
-                                        size_t seg) {
-    std::vector<std::complex<double>> sxy(seg / 2 + 1);
-    std::vector<double> sxx(seg / 2 + 1), buf(seg);
-    fftw_complex *X = fftw_alloc_complex(seg / 2 + 1), *Y = fftw_alloc_complex(seg / 2 + 1);
-    fftw_plan px = fftw_plan_dft_r2c_1d(static_cast<int>(seg), buf.data(), X, FFTW_ESTIMATE);
-    fftw_plan py = fftw_plan_dft_r2c_1d(static_cast<int>(seg), buf.data(), Y, FFTW_ESTIMATE);
-    for (size_t at = skip; at + seg <= std::min(x.size(), y.size()); at += seg / 2) {
-        for (int which = 0; which < 2; ++which) {
-            const auto &s = which ? y : x;
-            for (size_t i = 0; i < seg; ++i) buf[i] = s[at + i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(seg)));
-            fftw_execute(which ? py : px);
-        }
-        for (size_t k = 0; k <= seg / 2; ++k) {
-            const std::complex<double> a(X[k][0], X[k][1]), b(Y[k][0], Y[k][1]);
-            sxy[k] += std::conj(a) * b;
-            sxx[k] += std::norm(a);
+// A 1 kHz sine at -6 dBFS in float, its RMS and the RMS of what comes back:
+// the level delivered in dB, computed here from the samples.
+struct SineRun {
+    ToolRun run;
+    double delivered_db = 0;
+};
+
+SineRun through(const fs::path &dir, const std::string &args, int rate = 48000) {
+    Audio a;
+    a.channels = 1, a.rate = rate, a.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SF_INFO info{};
+    info.channels = 1, info.samplerate = rate, info.format = a.format;
+    std::vector<double> x(static_cast<size_t>(rate));
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / rate);
+    SNDFILE *f = sf_open((dir / "sine.wav").c_str(), SFM_WRITE, &info);
+    sf_writef_double(f, x.data(), static_cast<sf_count_t>(x.size()));
+    sf_close(f);
+    SineRun r;
+    r.run = peq("process sine.wav out.wav --sample-format float " + args, dir);
+    const auto y = read_doubles(dir / "out.wav");
+    if (r.run.status != 0 || y.size() != x.size()) return r;
+    double sx = 0, sy = 0;
+    for (size_t i = static_cast<size_t>(rate) / 10; i < x.size(); ++i) sx += x[i] * x[i], sy += y[i] * y[i];
+    r.delivered_db = 10 * std::log10(sy / sx);
+    return r;
+}
+
+// The gain stage's level by hand: the record's master gain (tenths of dB)
+// clamped to -14..+1 dB, 6 dB lower, truncated to the table's 0.5 dB steps
+// toward 0 dB, entry floor(2048 x 10^(dB/20) + 0.5) of 2048.
+double gain_stage_db(double master_gain_db) {
+    const long tenths = std::clamp(std::lround(master_gain_db * 10), -140L, 10L) - 60;
+    const double step = static_cast<double>(tenths / 5) / 2;
+    return 20 * std::log10(std::floor(2048 * std::pow(10.0, step / 20) + 0.5) / 2048);
+}
+
+// An imported Preamp is the level delivered, on and off the gain stage's
+// steps and beyond its range, on both library widths; --preamp library
+// gives the gain stage's level; the summary says which.
+TEST(SoundLevel, ImportedPreampIsDeliveredOnASine) {
+    const fs::path dir = scratch();
+    struct Case {
+        double preamp;
+        const char *line, *summary;
+    };
+    for (const Case &c : {Case{-6.8, "Preamp: -6.8 dB", "level: preamp -6.8 dB as the file says"},
+                          Case{-0.3, "Preamp: -0.3 dB", "level: preamp -0.3 dB as the file says"},
+                          Case{-12.49, "Preamp: -12.49 dB", "level: preamp -12.49 dB as the file says"},
+                          Case{0.0, "Preamp: 0 dB", "level: preamp 0.0 dB as the file says"},
+                          Case{-20.0, "Preamp: -20 dB", "level: preamp -20.0 dB as the file says"},
+                          Case{0.45, "Preamp: +0.45 dB", "level: preamp +0.45 dB as the file says"}}) {
+        std::ofstream(dir / "eq.txt") << c.line << "\n";
+        for (const char *bits : {"", " --bits 16"}) {
+            SCOPED_TRACE(std::string(c.line) + bits);
+            const SineRun file = through(dir, std::string("--import eq.txt") + bits);
+            ASSERT_EQ(file.run.status, 0) << file.run.err;
+            EXPECT_NEAR(file.delivered_db, c.preamp, 0.003);
+            EXPECT_NE(file.run.err.find(c.summary), std::string::npos) << file.run.err;
+            const SineRun lib = through(dir, std::string("--import eq.txt --preamp library") + bits);
+            ASSERT_EQ(lib.run.status, 0) << lib.run.err;
+            EXPECT_NEAR(lib.delivered_db, gain_stage_db(c.preamp), 0.003);
+            EXPECT_NE(lib.run.err.find("level: the library's (gain stage "), std::string::npos) << lib.run.err;
         }
     }
-    fftw_destroy_plan(px);
-    fftw_destroy_plan(py);
-    fftw_free(X);
-    fftw_free(Y);
-    for (size_t k = 0; k <= seg / 2; ++k) sxy[k] /= std::max(sxx[k], 1e-300);
-    return sxy;
+    // --master-gain replaces the file's preamp, and says so.
+    const SineRun over = through(dir, "--import eq.txt --master-gain -2.25");
+    EXPECT_NEAR(over.delivered_db, -2.25, 0.003);
+    EXPECT_NE(over.run.err.find("level: preamp -2.25 dB as --master-gain says"), std::string::npos) << over.run.err;
 }
+
+// A preamp of +3 dB after the library saturates a known set of samples, as
+// --makeup does: 0.9 of full scale (x 1.41) on channel 1 100 times and on
+// channel 2 37 times, the rest at 0.1; counted per channel, the hint names
+// --preamp auto.
+TEST(SoundLevel, PreampSaturationIsCounted) {
+    const fs::path dir = scratch();
+    std::ofstream(dir / "eq.txt") << "Preamp: +3 dB\n";
+    Audio a;
+    const int32_t loud = static_cast<int32_t>(std::lround(0.9 * 32767)) << 16, soft = static_cast<int32_t>(3277) << 16;
+    for (int i = 0; i < 48000; ++i) {
+        a.samples.push_back(i % 400 == 7 && i < 40000 ? loud : soft);
+        a.samples.push_back(i % 500 == 3 && i < 18500 ? -loud : -soft);
+    }
+    write_audio(dir / "in.wav", a);
+    const ToolRun r = peq("process in.wav out.wav --import eq.txt --dither none", dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("137 (ch 1: 100, ch 2: 37) of 96000 samples clipped in the conversion to"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("--preamp auto"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("clipped conversion 137"), std::string::npos) << r.err;
+    EXPECT_EQ(at_limits(read_audio(dir / "out.wav"), 32767 << 16, -32768 * 65536), (std::vector<int64_t>{100, 37}));
+    // The soft samples: 0.1 x 10^(3/20) to the 16-bit step.
+    const Audio out = read_audio(dir / "out.wav");
+    EXPECT_EQ(out.samples[0] >> 16, std::lround(3277 * std::pow(10.0, 3.0 / 20)));
+}
+
+// Pink noise peaking at -0.5 dBFS through AutoEQ's file with its Preamp
+// (-6.1 dB): nothing clips, by default and with --makeup auto, which
+// delivers the same level and samples.
+TEST(SoundLevel, AutoEqPreampKeepsPinkNoiseClean) {
+    const fs::path dir = scratch();
+    ASSERT_EQ(shell(sox + " -R -n -r 48000 -b 16 -c 2 pink.wav synth 10 pinknoise gain -n -0.5", dir).status, 0);
+    const std::string file = std::string("'") + PEQ_FIXTURES + "/autoeq_ParametricEQ.txt'";
+    const ToolRun def = peq("process pink.wav a.wav --import " + file, dir);
+    const ToolRun aut = peq("process pink.wav b.wav --makeup auto --import " + file, dir);
+    for (const ToolRun *r : {&def, &aut}) {
+        ASSERT_EQ(r->status, 0) << r->err;
+        EXPECT_NE(r->err.find("level: preamp -6.1 dB as the file says"), std::string::npos) << r->err;
+        EXPECT_NE(r->err.find("no clipping"), std::string::npos) << r->err;
+    }
+    EXPECT_EQ(read_audio(dir / "a.wav").samples, read_audio(dir / "b.wav").samples);
+}
+
+// --preamp auto brings the cascade's largest gain to 0 dB: a sine at the
+// peak of a +6 dB peak comes out at its own level, a file that only cuts
+// gets no boost, at 48 and 96 kHz.
+TEST(SoundLevel, AutomaticPreampPutsThePeakAtZeroDb) {
+    const fs::path dir = scratch();
+    for (int rate : {48000, 96000}) {
+        SCOPED_TRACE(rate);
+        std::ofstream(dir / "boost.txt") << "Preamp: -20 dB\nFilter 1: ON PK Fc 1000 Hz Gain 6 dB Q 2\n";
+        const SineRun boost = through(dir, "--import boost.txt --preamp auto", rate);
+        ASSERT_EQ(boost.run.status, 0) << boost.run.err;
+        EXPECT_NEAR(boost.delivered_db, 0, 0.01);
+        EXPECT_NE(boost.run.err.find("level: automatic preamp -6.0"), std::string::npos) << boost.run.err;
+        std::ofstream(dir / "cut.txt") << "Filter 1: ON PK Fc 8000 Hz Gain -6 dB Q 2\n";
+        const SineRun cut = through(dir, "--import cut.txt --preamp auto", rate);
+        ASSERT_EQ(cut.run.status, 0) << cut.run.err;
+        EXPECT_NE(cut.run.err.find("level: automatic preamp 0.00 dB"), std::string::npos) << cut.run.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
 
 // `response --zero-phase --measure` against the audio `process` delivers
 // for white noise from sox: the same averaged transfer function within

@@ -1,6 +1,7 @@
 // What the tool tells the user: errors for numbers that are not numbers,
-// unknown commands, the output's format from its name, cut inputs, warnings
-// said once, the summary on stderr, and the progress lines on a terminal.
+// unknown commands and options, the output's format from its name (read
+// back by ffprobe), cut inputs, warnings said once or not at all (--quiet),
+// the summary on stderr, and the progress lines on a terminal.
 #include "tool_support.hpp"
 
 namespace tool_test {
@@ -41,10 +42,22 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MakeupNan", "process in.wav out.wav --scene 5 --makeup nan", 2, "--makeup: 'nan' is not a number"},
         UsageCase{"MakeupRange", "process in.wav out.wav --scene 5 --makeup 99", 2, "--makeup: 99 is out of range"},
         UsageCase{"MakeupAsDevice", "process in.wav out.wav --scene 5 --makeup 3 --as-device", 2, "--as-device writes the library's samples unchanged"},
+        UsageCase{"PreampAsDevice", "process in.wav out.wav --scene 5 --preamp file --as-device", 2, "--as-device writes the library's samples unchanged"},
+        UsageCase{"MakeupAutoWithLibraryLevel", "process in.wav out.wav --scene 5 --makeup auto --preamp library", 2, "--makeup auto delivers the settings' level (it is --preamp file)"},
+        UsageCase{"PreampNotALevel", "process in.wav out.wav --scene 5 --preamp loud", 2, "--preamp: loud not in {file,library,auto}"},
         UsageCase{"ScriptOverflow", "process in.wav out.wav --scene 5 --script huge.json", 1, "huge.json:2:34: invalid JSON: the number 1e999 is out of range"},
         UsageCase{"UnknownCommand", "proc in.wav out.wav", 2, "unknown command 'proc'; did you mean 'process'?"},
         UsageCase{"HelpNamesTheTool", "--help", 0, "Usage: peq [OPTIONS] SUBCOMMAND"},
-        UsageCase{"StdinToOutDir", "process - --out-dir od --scene 5", 2, "stdin ('-') has no name to write into --out-dir"}),
+        UsageCase{"StdinToOutDir", "process - --out-dir od --scene 5", 2, "stdin ('-') has no name to write into --out-dir"},
+        UsageCase{"SceneNotANumber", "process in.wav out.wav --scene five", 2, "--scene: 'five' is not a number"},
+        UsageCase{"FrameNotANumber", "process in.wav out.wav --scene 5 --frame abc", 2, "--frame: 'abc' is not a number"},
+        UsageCase{"JobsNotWhole", "process in.wav out.wav --scene 5 --jobs 2.5", 2, "--jobs: '2.5' is not a whole number"},
+        UsageCase{"RateNotANumber", "response --scene 5 --rate fast", 2, "--rate: 'fast' is not a number"},
+        UsageCase{"MisspelledOption", "process in.wav out.wav --secne 5", 2, "unknown option --secne; did you mean --scene?"},
+        UsageCase{"MisspelledOptionValue", "response --scene 5 --meassure", 2, "unknown option --meassure; did you mean --measure?"},
+        UsageCase{"UnknownOption", "process in.wav out.wav --scene 5 --zzzzzz", 2, "unknown option --zzzzzz (see peq process --help)"},
+        UsageCase{"AsDeviceNarrowerFormat", "process in.wav out.wav --scene 5 --as-device --sample-format pcm24", 2,
+                  "--as-device writes the device's 16-bit samples unchanged"}),
     [](const auto &p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -77,18 +90,83 @@ TEST(ProcessFormat, ContainerFollowsTheExtension) {
     EXPECT_EQ(read_audio(dir / "f.flac").format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
 }
 
+// ffprobe's value of one stream entry ("codec_name", "channel_layout").
+std::string ffprobe(const fs::path &dir, const std::string &file, const std::string &entry) {
+    const ToolRun r = shell(std::string("'") + PEQ_FFPROBE + "' -v error -show_entries stream=" + entry +
+                                " -of default=nw=1:nk=1 " + file,
+                            dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string v = r.out;
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+    return v;
+}
+
+// An extension naming an encoding gets it (.mp3 is MPEG layer III, .opus
+// Ogg Opus); one naming a format libsndfile cannot write is refused, and
+// nothing is written under that name.
+TEST(ProcessFormat, ExtensionNamesTheEncodingOrIsRefused) {
+    const fs::path dir = scratch();
+    write_audio(dir / "in.wav", noise_audio(2, 9600, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
+    for (const auto &[name, codec] : std::vector<std::pair<std::string, std::string>>{{"out.mp3", "mp3"}, {"out.opus", "opus"}}) {
+        const ToolRun r = peq("process in.wav " + name + " --scene 5", dir);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(ffprobe(dir, name, "codec_name"), codec) << name;
+        EXPECT_EQ(ffprobe(dir, name, "channels"), "2") << name;
+    }
+    for (const char *name : {"out.m4a", "out.aac", "out.wma"}) {
+        const ToolRun r = peq(std::string("process in.wav ") + name + " --scene 5", dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(std::string(name) + ": libsndfile cannot write"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / name));
+    }
+    // MPEG has rates of 8 to 48 kHz only.
+    write_audio(dir / "hi.wav", noise_audio(2, 9600, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000));
+    const ToolRun r = peq("process hi.wav hi.mp3 --scene 5", dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("hi.mp3: libsndfile cannot write MPEG-1/2 Audio with 2 channels at 96000 Hz"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "hi.mp3"));
+}
+
+// A WAVEX file's channel mask (5.1 from sox: 0x3F) stays with its samples in
+// WAV, RF64 and a WAV stream (libsndfile writes no mask into W64).
+TEST(ProcessFormat, WavexChannelMaskIsKept) {
+    const fs::path dir = scratch();
+    ASSERT_EQ(shell(sox + " -n -r 48000 -b 24 -c 6 in.wav synth 0.2 sine 1000 gain -10", dir).status, 0);
+    ASSERT_EQ(ffprobe(dir, "in.wav", "channel_layout"), "5.1");
+    for (const char *name : {"out.wav", "out.rf64"}) {
+        const ToolRun r = peq(std::string("process in.wav ") + name + " --scene 5", dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ffprobe(dir, name, "channel_layout"), "5.1") << name;
+    }
+    EXPECT_EQ(read_audio(dir / "out.wav").frames(), 9600);
+    // And in the header a stream gets, integer and float.
+    for (const char *format : {"pcm24", "float"}) {
+        const ToolRun r = shell(tool + " process in.wav - --scene 5 -q --sample-format " + format + " | '" + PEQ_FFPROBE +
+                                    "' -v error -show_entries stream=channel_layout,channels -of default=nw=1 -",
+                                dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "channels=6\nchannel_layout=5.1\n") << format;
+    }
+    // A plain stereo WAV stays plain.
+    write_audio(dir / "st.wav", noise_audio(2, 2000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_EQ(peq("process st.wav st_out.wav --scene 5", dir).status, 0);
+    EXPECT_EQ(read_audio(dir / "st_out.wav").format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
 // A file shorter than its header claims: the frames read and claimed, exit
 // 0, the output as long as what was there, whatever the container.
 TEST(ProcessInput, CutFilesAreReadToTheirEnd) {
     const fs::path dir = scratch();
     const int64_t full = 144000;
     const Audio a = noise_audio(2, full, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    for (const char *ext : {"wav", "flac", "aiff", "w64", "au", "caf", "ogg"}) {
+    for (const char *ext : {"wav", "flac", "aiff", "w64", "au", "caf", "rf64", "ogg"}) {
         SCOPED_TRACE(ext);
         Audio f = a;
         const std::string e = ext;
         f.format = e == "wav" ? SF_FORMAT_WAV : e == "flac" ? SF_FORMAT_FLAC : e == "aiff" ? SF_FORMAT_AIFF
-                 : e == "w64" ? SF_FORMAT_W64 : e == "au" ? SF_FORMAT_AU : e == "caf" ? SF_FORMAT_CAF : SF_FORMAT_OGG;
+                 : e == "w64" ? SF_FORMAT_W64 : e == "au" ? SF_FORMAT_AU : e == "caf" ? SF_FORMAT_CAF
+                 : e == "rf64" ? SF_FORMAT_RF64 : SF_FORMAT_OGG;
         f.format |= e == "ogg" ? SF_FORMAT_VORBIS : SF_FORMAT_PCM_16;
         write_audio(dir / ("full." + e), f);
         const std::string bytes = slurp(dir / ("full." + e));
@@ -101,7 +179,7 @@ TEST(ProcessInput, CutFilesAreReadToTheirEnd) {
                                            : read_audio(dir / ("cut." + e)).frames();
         ASSERT_GT(present, 0);
         ASSERT_LT(present, full);
-        const ToolRun r = peq("process cut." + e + " out.wav --scene 5 -q", dir);
+        const ToolRun r = peq("process cut." + e + " out.wav --scene 5", dir);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string want = e == "ogg" ? "cut.ogg: the Ogg stream ends after " + std::to_string(present) + " frames without its last page"
                                             : "cut." + e + ": the audio ends after " + std::to_string(present) + " of the " +
@@ -125,13 +203,32 @@ TEST(ProcessSettings, RepeatedWarningSaidOnce) {
                                      "Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 0.03\n"
                                      "Filter 2: ON PK Fc 1000 Hz Gain -2 dB Q 0.03\n"
                                      "Filter 3: ON PK Fc 5000 Hz Gain 1 dB Q 0.03\n";
-    const ToolRun r = peq("process in.wav out.wav -q --import eq.txt", dir);
+    const ToolRun r = peq("process in.wav out.wav --import eq.txt", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     size_t lines = 0;
     for (size_t p = 0; (p = r.err.find("reproduced within", p)) != std::string::npos; ++p) ++lines;
     EXPECT_EQ(lines, 1u) << r.err;
     EXPECT_NE(r.err.find("eq.txt:2:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("(the same at 2 more places: line 3, line 4)"), std::string::npos) << r.err;
+}
+
+// --quiet leaves errors only: no warning of the settings (the preamp the
+// library clamps, a Q rounded), no summary; an error still says itself.
+TEST(ProcessSettings, QuietSilencesWarnings) {
+    const fs::path dir = scratch();
+    write_audio(dir / "in.wav", noise_audio(1, 2000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::ofstream(dir / "eq.txt") << "Preamp: -20 dB\n"
+                                     "Filter 1: ON PK Fc 100 Hz Gain 2 dB Q 0.03\n";
+    const ToolRun loud = peq("process in.wav out.wav --import eq.txt", dir);
+    ASSERT_EQ(loud.status, 0) << loud.err;
+    EXPECT_NE(loud.err.find("eq.txt:1:"), std::string::npos) << loud.err;  // the preamp note
+    const ToolRun quiet = peq("process in.wav out.wav --import eq.txt --quiet", dir);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    const ToolRun failed = peq("process gone.wav out2.wav --import eq.txt --quiet", dir);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("error: gone.wav: cannot read audio"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("warning"), std::string::npos) << failed.err;
 }
 
 // ---------------------------------------------------------------------------

@@ -246,6 +246,30 @@ INSTANTIATE_TEST_SUITE_P(
                     stream(16, false, scene_settings(1, 2))}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// A 24-bit input --as-device: the device runs 32 bits, and the file holds
+// its samples unchanged, in a 32-bit container (soxi says so), the same as
+// asking for 32-bit PCM; FLAC, which holds 24 bits at most, is refused.
+TEST(Tool, AsDeviceWrites32BitSamplesOf24BitInput) {
+    const auto dir = scratch();
+    const Audio in = make_audio(2, 20000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    write_audio(dir / "in.wav", in);
+    ASSERT_EQ(peq("process in.wav dev.wav --scene 5 --as-device -q", dir).status, 0);
+    ASSERT_EQ(peq("process in.wav pcm32.wav --scene 5 --as-device -q --sample-format pcm32", dir).status, 0);
+    const ToolRun bits = shell(sox + " --i -b dev.wav", dir);  // soxi
+    EXPECT_EQ(bits.out, "32\n") << bits.err;
+    const Audio dev = read_audio(dir / "dev.wav");
+    EXPECT_EQ(dev.format, SF_FORMAT_WAV | SF_FORMAT_PCM_32);
+    EXPECT_EQ(dev.samples, read_audio(dir / "pcm32.wav").samples);
+    expect_same_samples(dev, drive_library(stream(32, true, scene_settings(5, 2)), in), SF_FORMAT_WAV | SF_FORMAT_PCM_32);
+    size_t below_24_bits = 0;
+    for (const int32_t v : dev.samples) below_24_bits += (v & 0xFF) != 0;
+    EXPECT_GT(below_24_bits, dev.samples.size() / 2) << "the device's low 8 bits are kept";
+    const ToolRun flac = peq("process in.wav dev.flac --scene 5 --as-device", dir);
+    EXPECT_EQ(flac.status, 2);
+    EXPECT_NE(flac.err.find("cannot hold 32-bit PCM"), std::string::npos) << flac.err;
+    EXPECT_FALSE(fs::exists(dir / "dev.flac"));
+}
+
 // Files of several of the tool's I/O blocks (16384 frames) and a part, the
 // last library frame partial: script changes, the zero-phase delay and the
 // peaks carry across the block boundaries.

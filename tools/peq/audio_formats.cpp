@@ -77,11 +77,11 @@ int container_from_name(const std::string &name) {
     static const std::map<std::string, int> m = {
         {"wav", SF_FORMAT_WAV},   {"aiff", SF_FORMAT_AIFF}, {"flac", SF_FORMAT_FLAC},
         {"caf", SF_FORMAT_CAF},   {"w64", SF_FORMAT_W64},   {"rf64", SF_FORMAT_RF64},
-        {"au", SF_FORMAT_AU},     {"ogg", SF_FORMAT_OGG},
+        {"au", SF_FORMAT_AU},     {"ogg", SF_FORMAT_OGG},   {"mp3", SF_FORMAT_MPEG},
     };
     auto it = m.find(name);
     if (it == m.end())
-        throw UsageError("unknown container '" + name + "'; accepted: wav, aiff, flac, caf, w64, rf64, au, ogg");
+        throw UsageError("unknown container '" + name + "'; accepted: wav, aiff, flac, caf, w64, rf64, au, ogg, mp3");
     return it->second;
 }
 
@@ -97,19 +97,60 @@ int subtype_from_name(const std::string &name) {
     return it->second;
 }
 
-int container_from_extension(const std::string &path) {
+namespace {
+
+std::string lower_extension(const std::string &path) {
     const auto slash = path.rfind('/');
     const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+}  // namespace
+
+int container_from_extension(const std::string &path) {
+    const std::string ext = lower_extension(path);
+    if (ext.empty()) return 0;
     static const std::map<std::string, int> m = {
         {"wav", SF_FORMAT_WAV},  {"wave", SF_FORMAT_WAV}, {"flac", SF_FORMAT_FLAC}, {"aiff", SF_FORMAT_AIFF},
-        {"aif", SF_FORMAT_AIFF}, {"ogg", SF_FORMAT_OGG},  {"oga", SF_FORMAT_OGG},   {"caf", SF_FORMAT_CAF},
-        {"w64", SF_FORMAT_W64},  {"au", SF_FORMAT_AU},    {"snd", SF_FORMAT_AU},    {"rf64", SF_FORMAT_RF64},
+        {"aif", SF_FORMAT_AIFF}, {"ogg", SF_FORMAT_OGG},  {"oga", SF_FORMAT_OGG},   {"opus", SF_FORMAT_OGG},
+        {"caf", SF_FORMAT_CAF},  {"w64", SF_FORMAT_W64},  {"au", SF_FORMAT_AU},     {"snd", SF_FORMAT_AU},
+        {"rf64", SF_FORMAT_RF64}, {"mp3", SF_FORMAT_MPEG}, {"mp2", SF_FORMAT_MPEG}, {"m1a", SF_FORMAT_MPEG},
     };
-    auto it = m.find(ext);
-    return it == m.end() ? 0 : it->second;
+    if (auto it = m.find(ext); it != m.end()) return it->second;
+    // The rest of what this libsndfile writes, by its own extensions; not
+    // .raw, whose data say nothing of their format (written as the input's).
+    if (ext == "raw") return 0;
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int k = 0; k < count; ++k) {
+        SF_FORMAT_INFO info{};
+        info.format = k;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0 && info.extension && ext == info.extension)
+            return info.format;
+    }
+    // Audio formats libsndfile does not write: refused rather than written
+    // as another container's data under their name.
+    static const std::map<std::string, std::string> unwritable = {
+        {"m4a", "MPEG-4 (AAC, ALAC)"}, {"m4b", "MPEG-4 (AAC)"}, {"mp4", "MPEG-4"}, {"aac", "AAC"},
+        {"alac", "ALAC"},  {"wma", "Windows Media Audio"},   {"ape", "Monkey's Audio"}, {"wv", "WavPack"},
+        {"mka", "Matroska"}, {"webm", "WebM"}, {"ac3", "AC-3"}, {"eac3", "E-AC-3"}, {"dts", "DTS"},
+        {"dsf", "DSD"}, {"dff", "DSD"}, {"tta", "True Audio"}, {"amr", "AMR"},
+    };
+    if (auto it = unwritable.find(ext); it != unwritable.end())
+        throw UsageError(path + ": libsndfile cannot write " + it->second +
+                         " (." + ext + "); name the output .flac, .wav, .ogg, .opus or .mp3, or give --container");
+    return 0;
+}
+
+int subtype_from_extension(const std::string &path) {
+    const std::string ext = lower_extension(path);
+    if (ext == "opus") return SF_FORMAT_OPUS;
+    if (ext == "mp3") return SF_FORMAT_MPEG_LAYER_III;
+    if (ext == "mp2") return SF_FORMAT_MPEG_LAYER_II;
+    return 0;
 }
 
 namespace {
@@ -120,7 +161,17 @@ std::string container_name(int major) {
     return sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name ? info.name : "this container";
 }
 
+// The rates MPEG audio has. libsndfile's format check passes others and
+// its encoder then fails to open (leaking the encoder), so they are
+// refused here first.
+bool mpeg_rate(int rate) {
+    for (int r : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
+        if (rate == r) return true;
+    return false;
+}
+
 bool writable(int format, const AudioFormat &in) {
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && !mpeg_rate(in.sample_rate)) return false;
     SF_INFO info{};
     info.channels = in.channels;
     info.samplerate = in.sample_rate;
@@ -128,11 +179,34 @@ bool writable(int format, const AudioFormat &in) {
     return sf_format_check(&info) != 0;
 }
 
-}  // namespace
-
-int choose_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype) {
+// --container, else OUT's extension, else WAV for stdout, else the input's.
+int output_container(const AudioFormat &in, const std::string &out_path, int container) {
     int major = container ? container : container_from_extension(out_path);
     if (!major) major = out_path == "-" ? SF_FORMAT_WAV : in.format & SF_FORMAT_TYPEMASK;
+    return major;
+}
+
+}  // namespace
+
+int choose_device_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype,
+                                int device_bits) {
+    const int major = output_container(in, out_path, container);
+    const int pcm = device_bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_32;
+    const std::string width = std::to_string(device_bits) + "-bit";
+    if (subtype && subtype != pcm)
+        throw UsageError(out_path + ": --as-device writes the device's " + width + " samples unchanged; " +
+                         format_name(major | subtype) + " would change them: give --sample-format pcm" +
+                         std::to_string(device_bits) + " or leave it out");
+    if (!writable(major | pcm, in))
+        throw UsageError(out_path + ": --as-device writes the device's " + width + " samples unchanged, and " +
+                         container_name(major) + " cannot hold " + width + " PCM with " +
+                         std::to_string(in.channels) + " channels at " + std::to_string(in.sample_rate) +
+                         " Hz; write WAV, W64, RF64, CAF, AIFF or AU (--container wav)");
+    return major | pcm;
+}
+
+int choose_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype) {
+    const int major = output_container(in, out_path, container);
     if (subtype) {
         if (!writable(major | subtype, in))
             throw UsageError(out_path + ": libsndfile cannot write " + format_name(major | subtype) + " with " +
@@ -145,6 +219,8 @@ int choose_output_format(const AudioFormat &in, const std::string &out_path, int
     // becomes 16-bit PCM as sox and ffmpeg make it, and PCM keeps its width.
     const int in_sub = in.format & SF_FORMAT_SUBMASK;
     std::vector<int> candidates = {in_sub};
+    if (!container)
+        if (const int named = subtype_from_extension(out_path)) candidates.insert(candidates.begin(), named);
     const int bits = format_bits(in.format);
     const bool lossy = in_sub == SF_FORMAT_VORBIS || in_sub == SF_FORMAT_OPUS ||
                        (in_sub >= SF_FORMAT_MPEG_LAYER_I && in_sub <= SF_FORMAT_MPEG_LAYER_III);
@@ -153,11 +229,13 @@ int choose_output_format(const AudioFormat &in, const std::string &out_path, int
     if (!lossy && bits > 16) candidates.push_back(SF_FORMAT_PCM_24);
     candidates.push_back(SF_FORMAT_PCM_16);
     candidates.push_back(SF_FORMAT_VORBIS);  // the Ogg container's
+    candidates.push_back(SF_FORMAT_MPEG_LAYER_III);  // MPEG's
     for (int sub : candidates)
         if (writable(major | sub, in)) return major | sub;
     throw UsageError(out_path + ": libsndfile cannot write " + container_name(major) + " with " +
-                     std::to_string(in.channels) + " channels at " + std::to_string(in.sample_rate) +
-                     " Hz; choose another --container or --sample-format");
+                     std::to_string(in.channels) + " channels at " + std::to_string(in.sample_rate) + " Hz" +
+                     (major == SF_FORMAT_MPEG ? " (MPEG takes 1 or 2 channels at 8 to 48 kHz)" : "") +
+                     "; choose another --container or --sample-format");
 }
 
 }  // namespace peq_tool

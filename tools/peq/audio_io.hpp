@@ -25,6 +25,9 @@ struct AudioFormat {
     int channels = 0;
     int sample_rate = 0;
     int format = 0;  // SF_FORMAT_* container | subtype
+    // The speaker of each channel (SF_CHANNEL_MAP_*) where the file names
+    // them (a WAVEX channel mask, CAF's layout), else empty.
+    std::vector<int> channel_map;
 };
 
 // Bits of the source's samples: 8, 16, 20, 24 or 32 (float and unknown: 32).
@@ -46,19 +49,31 @@ bool is_float_coded(int format);
 int container_from_name(const std::string &name);
 int subtype_from_name(const std::string &name);
 // The container a file name's extension asks for (.wav .flac .aiff .aif
-// .ogg .oga .caf .w64 .au .snd .rf64), or 0.
+// .ogg .oga .opus .caf .w64 .au .snd .rf64 .mp3, and libsndfile's other
+// extensions), or 0; UsageError for an audio format libsndfile cannot
+// write (.m4a, .aac, .wma, ...).
 int container_from_extension(const std::string &path);
+// The encoding an extension names within its container (.opus, .mp3), or 0.
+int subtype_from_extension(const std::string &path);
 
 // The format of OUT: the container from --container, else OUT's extension,
 // else WAV for stdout, else the input's; the sample format from
 // --sample-format, else the input's where the container takes it, else the
 // nearest it does. UsageError when libsndfile cannot write the result.
 int choose_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype);
+// The same for --as-device, whose samples are written unchanged: PCM of the
+// device's width (16 or 32 bits) in the container chosen as above; a
+// --sample-format of another width, or a container that cannot hold the
+// width, is a UsageError.
+int choose_device_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype,
+                                int device_bits);
 
 class AudioReader {
 public:
     // A file, a FIFO or a device, or "-" for stdin; streams are read in
-    // order, never seeked. Failure when unreadable.
+    // order, never seeked, in flat memory. Where the header leaves the
+    // length open (a writer to a pipe), a stream or file is read to its
+    // end. Failure when unreadable.
     explicit AudioReader(const std::string &path);
     ~AudioReader();
     AudioReader(const AudioReader &) = delete;
@@ -74,6 +89,9 @@ public:
     int64_t frames_read() const { return frames_read_; }
     // Floating-point samples beyond full scale, per channel.
     const std::vector<int64_t> &clipped() const { return clipped_; }
+    // The largest magnitude of the floating-point samples read, before they
+    // saturate (1.0 is full scale); 0 for integer data.
+    double float_peak() const { return float_peak_; }
     // After the last read: what is missing when the audio ended before the
     // header's count (frames read and claimed), else "".
     std::string shortfall() const;
@@ -81,16 +99,20 @@ public:
 private:
     template <typename T, typename Read>
     int64_t read_all(T *out, int64_t frames, Read read_some);
+    void read_stream_raw(const SF_INFO &info);
+    void read_file_raw(const SF_INFO &info, int64_t file_size);
 
     std::string path_;
     std::unique_ptr<ByteStream> stream_;
     SNDFILE *file_ = nullptr;
     AudioFormat fmt_;
     int64_t claimed_ = -1, frames_read_ = 0;
+    int64_t limit_ = -1;  // frames read at most, or -1 to the end
     bool ended_ = false, unterminated_ogg_ = false;
     std::string end_error_;  // libsndfile's complaint where the audio ended early
     std::vector<double> scratch_;
     std::vector<int64_t> clipped_;
+    double float_peak_ = 0;
 };
 
 class AudioWriter {

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio_header.hpp"
 #include "audio_io.hpp"
 #include "byte_stream.hpp"
 #include "errors.hpp"
@@ -16,56 +17,23 @@ namespace peq_tool {
 
 namespace {
 
-// A number after `key` on a line of libsndfile's log, or -1.
-int64_t logged_number(const std::string &log, const std::string &key) {
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const auto k = line.find_first_not_of(' ');
-        if (k == std::string::npos || line.compare(k, key.size(), key) != 0) continue;
-        const auto colon = line.find(':', k + key.size());
-        if (colon == std::string::npos) continue;
-        const std::string rest = line.substr(colon + 1);
-        char *end = nullptr;
-        const long long v = std::strtoll(rest.c_str(), &end, 10);
-        if (end != rest.c_str()) return v;
-    }
-    return -1;
+// Where the audio starts: libsndfile seeks there for frame 0.
+int64_t data_offset(SNDFILE *file, const std::function<int64_t()> &position) {
+    if (sf_seek(file, 0, SEEK_SET) != 0) return -1;
+    return position();
 }
 
-// The frames a file's header claims. libsndfile trims its count to the
-// data present; the header's own figure is in its log, in bytes of the
-// data chunk (WAV, W64 with its 24-byte chunk header, AU) or in frames
-// (AIFF's COMM chunk).
-int64_t header_frames(SNDFILE *file, const SF_INFO &info) {
-    const int sub = info.format & SF_FORMAT_SUBMASK;
-    if (sub != SF_FORMAT_PCM_U8 && sub != SF_FORMAT_PCM_S8 && sub != SF_FORMAT_PCM_16 && sub != SF_FORMAT_PCM_24 &&
-        sub != SF_FORMAT_PCM_32 && sub != SF_FORMAT_FLOAT && sub != SF_FORMAT_DOUBLE)
-        return info.frames;
-    std::string log(16384, '\0');
-    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-    log.resize(std::strlen(log.c_str()));
-    const int64_t frame_bytes = int64_t{info.channels} * (sub == SF_FORMAT_DOUBLE ? 8 : format_bits(info.format) / 8);
-    int64_t bytes = -1;
-    switch (info.format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX: bytes = logged_number(log, "data"); break;
-    case SF_FORMAT_W64: bytes = logged_number(log, "data"); bytes = bytes > 24 ? bytes - 24 : -1; break;
-    case SF_FORMAT_AU: bytes = logged_number(log, "Data Size"); break;
-    case SF_FORMAT_AIFF: {
-        const int64_t frames = logged_number(log, "Frames");
-        return std::max<int64_t>(info.frames, frames);
+// Opens a stream: a skip answered as the end that made the open fail is
+// read through on the next attempt (see byte_stream.hpp), so that large
+// chunks before the audio cost no memory.
+SNDFILE *open_virtual(ByteStream &stream, SF_INFO &info) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        stream.restart(attempt > 0);
+        info = SF_INFO{};
+        if (SNDFILE *f = sf_open_virtual(stream.io(), SFM_READ, &info, &stream)) return f;
+        if (!stream.answered_skip()) break;
     }
-    default: return info.frames;
-    }
-    // 0 and all ones mark a length left open by a writer that could not seek.
-    if (bytes <= 0 || bytes >= 0xFFFFFFF0LL || frame_bytes <= 0) return info.frames;
-    return std::max<int64_t>(info.frames, bytes / frame_bytes);
-}
-
-// Whether a claimed length is one a stream's writer put there for "unknown".
-bool length_left_open(int64_t frames, const SF_INFO &info) {
-    if (frames <= 0 || frames >= (int64_t{1} << 40)) return true;
-    return frames * info.channels * std::max(1, format_bits(info.format) / 8) >= 0x7FFFF000LL;
+    return nullptr;
 }
 
 }  // namespace
@@ -85,41 +53,118 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
         const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw Failure(path + ": cannot read audio: " + std::strerror(errno));
         stream_ = std::make_unique<ByteStream>(fd);
-        file_ = sf_open_virtual(stream_->io(), SFM_READ, &info, stream_.get());
+        file_ = open_virtual(*stream_, info);
     } else if (from_stdin) {
         file_ = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
     } else {
         file_ = sf_open(path.c_str(), SFM_READ, &info);
     }
-    const std::string why = file_ ? "" : sf_strerror(nullptr);
+    std::string why = file_ ? "" : sf_strerror(nullptr);
+    if (!file_ && stream_ && stream_->over_look_ahead())
+        why += "; its header runs past the first " + std::to_string(ByteStream::look_ahead >> 20) +
+               " MiB of the stream, which is as far as a stream is read ahead (give it as a file)";
     if (!file_ && !stream && !from_stdin) {
         // Some readers (CAF's) refuse a file whose data chunk runs past its
         // end; read in order, as a stream of unknown length, it opens, and
         // the shortfall shows when the data end.
         if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
             stream_ = std::make_unique<ByteStream>(fd);
-            info = SF_INFO{};
-            file_ = sf_open_virtual(stream_->io(), SFM_READ, &info, stream_.get());
+            file_ = open_virtual(*stream_, info);
             if (!file_) stream_.reset();
         }
     }
     if (!file_)
         throw Failure(path + ": cannot read audio: " + why +
                       " (any format libsndfile reads is accepted: WAV, FLAC, AIFF, CAF, W64, Ogg, ...)");
-    if (stream_) stream_->opened();
-    fmt_ = {info.channels, info.samplerate, info.format};
+    fmt_ = {info.channels, info.samplerate, info.format, {}};
+    if (info.channels > 0) {
+        std::vector<int> map(static_cast<size_t>(info.channels));
+        if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
+            fmt_.channel_map = map;
+    }
     clipped_.assign(static_cast<size_t>(std::max(info.channels, 0)), 0);
     if (stream_) {
         claimed_ = length_left_open(info.frames, info) ? -1 : info.frames;
+        if (holds_raw_data(info.format)) read_stream_raw(info);
+        stream_->opened();
     } else if (info.frames == SF_COUNT_MAX) {
         // A seekable Ogg file whose last page is missing: libsndfile finds no length.
         unterminated_ogg_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
     } else {
         claimed_ = header_frames(file_, info);
+        if (!from_stdin && holds_raw_data(info.format) && size_left_open(header_data_bytes(file_, info)))
+            read_file_raw(info, st.st_size);
     }
     // Decoders of floating-point data are read as doubles, unscaled
     // (libsndfile's int interface would normalise them by the file's peak).
     if (is_float_coded(info.format)) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+}
+
+// A stream's samples are read to its end where its header left the length
+// open, else up to the length claimed: libsndfile's reader of the container
+// would stop at the header's figure, so the samples go through its
+// headerless reader from where the audio starts.
+void AudioReader::read_stream_raw(const SF_INFO &info) {
+    const bool swapped = sf_command(file_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+    sf_count_t offset = data_offset(file_, [this] { return stream_->position(); });
+    if (offset < 0) return;
+    SF_INFO raw = raw_info(info, swapped);
+    SNDFILE *r = sf_open_virtual(stream_->io(), SFM_READ, &raw, stream_.get());
+    if (!r) return;
+    sf_close(file_);
+    file_ = r;
+    // The offset takes effect with the next seek.
+    if (sf_command(file_, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(file_, 0, SEEK_SET) != 0)
+        throw Failure(path_ + ": cannot read audio: the stream cannot go back to the start of its samples");
+    limit_ = claimed_;
+}
+
+// A file whose header leaves the length open (data size 0 or all ones, a
+// WAV above 4 GiB written by a program that could not seek) holds its
+// samples up to its end, which libsndfile's reader would cut at 4 GiB or
+// at none.
+void AudioReader::read_file_raw(const SF_INFO &info, int64_t file_size) {
+    // Opened again through calls of our own, to see where frame 0 lies.
+    struct Fd {
+        int fd;
+        static sf_count_t length(void *self) {
+            struct stat st {};
+            return fstat(static_cast<Fd *>(self)->fd, &st) == 0 ? st.st_size : -1;
+        }
+        static sf_count_t seek(sf_count_t offset, int whence, void *self) {
+            return lseek(static_cast<Fd *>(self)->fd, offset, whence);
+        }
+        static sf_count_t read(void *to, sf_count_t count, void *self) {
+            const ssize_t n = ::read(static_cast<Fd *>(self)->fd, to, static_cast<size_t>(count));
+            return n < 0 ? 0 : n;
+        }
+        static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+        static sf_count_t tell(void *self) { return lseek(static_cast<Fd *>(self)->fd, 0, SEEK_CUR); }
+    } fd{open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0) return;
+    SF_VIRTUAL_IO io{&Fd::length, &Fd::seek, &Fd::read, &Fd::write, &Fd::tell};
+    SF_INFO again{};
+    SNDFILE *f = sf_open_virtual(&io, SFM_READ, &again, &fd);
+    sf_count_t offset = -1;
+    bool swapped = false;
+    if (f) {
+        swapped = sf_command(f, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+        offset = data_offset(f, [&fd] { return static_cast<int64_t>(lseek(fd.fd, 0, SEEK_CUR)); });
+        sf_close(f);
+    }
+    ::close(fd.fd);
+    const int64_t frame_bytes = int64_t{info.channels} * raw_sample_bytes(info.format);
+    if (offset < 0 || (file_size - offset) / frame_bytes <= info.frames) return;
+    SF_INFO raw = raw_info(info, swapped);
+    SNDFILE *r = sf_open(path_.c_str(), SFM_READ, &raw);
+    if (!r) return;
+    if (sf_command(r, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(r, 0, SEEK_SET) != 0) {
+        sf_close(r);
+        return;
+    }
+    sf_close(file_);
+    file_ = r;
+    claimed_ = -1;
 }
 
 AudioReader::~AudioReader() {
@@ -130,6 +175,7 @@ AudioReader::~AudioReader() {
 // is the end of the file, or of what a cut file holds.
 template <typename T, typename Read>
 int64_t AudioReader::read_all(T *out, int64_t frames, Read read_some) {
+    if (limit_ >= 0) frames = std::min(frames, limit_ - frames_read_);
     int64_t done = 0;
     while (done < frames && !ended_) {
         const int64_t got = read_some(out + done * fmt_.channels, frames - done);
@@ -158,6 +204,7 @@ int64_t AudioReader::read(int32_t *interleaved, int64_t frames) {
         const sf_count_t got = sf_readf_double(file_, scratch_.data(), n);
         for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)) * C; ++i) {
             const double x = scratch_[i];
+            if (std::fabs(x) > float_peak_) float_peak_ = std::fabs(x);
             int32_t v;
             if (x > 1.0 || x < -1.0) {
                 ++clipped_[i % C];

@@ -24,11 +24,50 @@ void put32(std::string &s, uint32_t v) {
     put16(s, v >> 16);
 }
 
+// The WAVE_FORMAT_EXTENSIBLE speaker bits of a channel map, or 0 where a
+// channel has no speaker bit (or two channels have the same one).
+uint32_t wavex_channel_mask(const std::vector<int> &map) {
+    uint32_t mask = 0;
+    for (const int speaker : map) {
+        uint32_t bit = 0;
+        switch (speaker) {
+        case SF_CHANNEL_MAP_LEFT:
+        case SF_CHANNEL_MAP_FRONT_LEFT: bit = 0x1; break;
+        case SF_CHANNEL_MAP_RIGHT:
+        case SF_CHANNEL_MAP_FRONT_RIGHT: bit = 0x2; break;
+        case SF_CHANNEL_MAP_MONO:
+        case SF_CHANNEL_MAP_CENTER:
+        case SF_CHANNEL_MAP_FRONT_CENTER: bit = 0x4; break;
+        case SF_CHANNEL_MAP_LFE: bit = 0x8; break;
+        case SF_CHANNEL_MAP_REAR_LEFT: bit = 0x10; break;
+        case SF_CHANNEL_MAP_REAR_RIGHT: bit = 0x20; break;
+        case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER: bit = 0x40; break;
+        case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER: bit = 0x80; break;
+        case SF_CHANNEL_MAP_REAR_CENTER: bit = 0x100; break;
+        case SF_CHANNEL_MAP_SIDE_LEFT: bit = 0x200; break;
+        case SF_CHANNEL_MAP_SIDE_RIGHT: bit = 0x400; break;
+        case SF_CHANNEL_MAP_TOP_CENTER: bit = 0x800; break;
+        case SF_CHANNEL_MAP_TOP_FRONT_LEFT: bit = 0x1000; break;
+        case SF_CHANNEL_MAP_TOP_FRONT_CENTER: bit = 0x2000; break;
+        case SF_CHANNEL_MAP_TOP_FRONT_RIGHT: bit = 0x4000; break;
+        case SF_CHANNEL_MAP_TOP_REAR_LEFT: bit = 0x8000; break;
+        case SF_CHANNEL_MAP_TOP_REAR_CENTER: bit = 0x10000; break;
+        case SF_CHANNEL_MAP_TOP_REAR_RIGHT: bit = 0x20000; break;
+        default: return 0;
+        }
+        if (mask & bit) return 0;
+        mask |= bit;
+    }
+    return mask;
+}
+
 // libsndfile writes a WAV header with the sizes filled in at the end,
 // which a pipe cannot take. For a stream the header goes first, with the
 // sizes of the frames to come (or all ones when unknown, as ffmpeg writes
 // them), and libsndfile encodes the samples as raw little-endian data.
-// Returns the raw subtype, or 0 when WAV has no such stream form here.
+// A channel map goes into an extensible header, as libsndfile writes it
+// to files. Returns the raw subtype, or 0 when WAV has no such stream form
+// here.
 int wav_stream_header(const AudioFormat &f, int64_t frames, std::string &header) {
     int tag, bytes;
     switch (f.format & SF_FORMAT_SUBMASK) {
@@ -41,22 +80,33 @@ int wav_stream_header(const AudioFormat &f, int64_t frames, std::string &header)
     default: return 0;
     }
     const bool is_float = tag == 3;
+    const uint32_t mask = static_cast<int>(f.channel_map.size()) == f.channels ? wavex_channel_mask(f.channel_map) : 0;
+    const uint32_t fmt_size = mask ? 40 : is_float ? 18 : 16;
     const uint32_t block = static_cast<uint32_t>(f.channels * bytes);
-    const uint32_t head = 4 + 8 + (is_float ? 18 : 16) + (is_float ? 12 : 0) + 8;
+    const uint32_t head = 4 + 8 + fmt_size + (is_float ? 12 : 0) + 8;
     const bool known = frames >= 0 && frames * block <= 0xFFFFFFFFLL - head;
     const uint32_t data = known ? static_cast<uint32_t>(frames * block) : 0xFFFFFFFFu;
     header = "RIFF";
     put32(header, known ? head + data : 0xFFFFFFFFu);
     header += "WAVEfmt ";
-    put32(header, is_float ? 18 : 16);
-    put16(header, static_cast<uint32_t>(tag));
+    put32(header, fmt_size);
+    put16(header, mask ? 0xFFFEu : static_cast<uint32_t>(tag));
     put16(header, static_cast<uint32_t>(f.channels));
     put32(header, static_cast<uint32_t>(f.sample_rate));
     put32(header, static_cast<uint32_t>(f.sample_rate) * block);
     put16(header, block);
     put16(header, static_cast<uint32_t>(bytes * 8));
-    if (is_float) {
+    if (mask) {
+        put16(header, 22);  // the extension's size
+        put16(header, static_cast<uint32_t>(bytes * 8));  // valid bits
+        put32(header, mask);
+        // The subformat GUID: the format tag, then 0000-0010-8000-00AA00389B71.
+        put32(header, static_cast<uint32_t>(tag));
+        header.append("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    } else if (is_float) {
         put16(header, 0);  // no extension
+    }
+    if (is_float) {
         header += "fact";
         put32(header, 4);
         put32(header, known ? static_cast<uint32_t>(frames) : 0xFFFFFFFFu);
@@ -116,6 +166,10 @@ AudioWriter::AudioWriter(const SafeOutput &out, const AudioFormat &format, int64
     info.channels = format.channels;
     info.samplerate = format.sample_rate;
     info.format = format.format;
+    // A WAV file names its speakers only in the extensible header.
+    const bool mapped = !format.channel_map.empty() && static_cast<int>(format.channel_map.size()) == format.channels;
+    if (mapped && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+        info.format = SF_FORMAT_WAVEX | (info.format & ~SF_FORMAT_TYPEMASK);
     if (!sf_format_check(&info))
         throw UsageError(path_ + ": libsndfile cannot write " + format_name(format.format) + " with " +
                          std::to_string(format.channels) + " channels at " +
@@ -136,6 +190,11 @@ AudioWriter::AudioWriter(const SafeOutput &out, const AudioFormat &format, int64
     }
     file_ = wav_ ? sf_open_virtual(&io_, SFM_WRITE, &info, wav_.get()) : sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
     if (!file_) throw Failure(path_ + ": cannot write audio: " + sf_strerror(nullptr));
+    if (mapped && !wav_) {
+        // Containers without a speaker layout (FLAC, AIFF, W64, ...) ignore it.
+        auto map = format.channel_map;
+        sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
+    }
     sf_command(file_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }

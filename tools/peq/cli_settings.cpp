@@ -8,6 +8,7 @@
 #include "errors.hpp"
 #include "numeric_options.hpp"
 #include "peq_host.h"
+#include "warnings.hpp"
 
 namespace peq_tool {
 
@@ -25,6 +26,7 @@ void SettingsOptions::add_to(CLI::App &app, bool stream_options) {
                        " of headroom, in 0.5 dB steps")
         ->check(finite_in(-peq_settings::limits::master_gain_abs_db, peq_settings::limits::master_gain_abs_db,
                           "a gain in dB"));
+    add_max_error_option(app, max_error_db);
     app.add_flag("--zero-phase", zero_phase,
                  "Zero-phase block filtering (every band runs backward and forward; one frame of latency)");
     if (stream_options) {
@@ -34,6 +36,16 @@ void SettingsOptions::add_to(CLI::App &app, bool stream_options) {
             ->check(max_updates_value());
         app.add_option("--channels", channels, "Channels to filter, from 1: e.g. 1,2 or 1-4 or all (default all)");
     }
+}
+
+void add_max_error_option(CLI::App &app, std::optional<double> &max_error_db) {
+    char help[256];
+    std::snprintf(help, sizeof help,
+                  "Largest error in dB accepted where a shape is fitted: a shelf of another slope or Q than the "
+                  "library's S 1 (default %.1f dB) and a target curve (default %.1f dB)",
+                  peq_settings::limits::default_shelf_error_db, peq_settings::limits::default_target_error_db);
+    app.add_option("--max-error", max_error_db, help)
+        ->check(finite_in(0.0, peq_settings::limits::max_error_limit_db, "a limit in dB"));
 }
 
 std::vector<int> parse_channel_list(const std::string &text) {
@@ -47,6 +59,8 @@ std::vector<int> parse_channel_list(const std::string &text) {
 }
 
 namespace {
+
+using peq_settings::listed_at_most;
 
 // A message with its numbers taken out: warnings of one kind share it.
 std::string kind_of(const std::string &message) {
@@ -68,31 +82,38 @@ void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings) {
         if (list.empty()) order.push_back(kind_of(w.message));
         list.push_back(&w);
     }
+    size_t said = 0, unsaid = 0;
     for (const auto &k : order) {
         const auto &list = kinds[k];
-        std::cerr << "warning: " << list.front()->str();
+        if (++said > listed_at_most) {
+            unsaid += list.size();
+            continue;
+        }
+        std::string text = list.front()->str();
         if (list.size() > 1) {
-            std::cerr << " (the same at " << list.size() - 1 << " more place" << (list.size() == 2 ? "" : "s") << ":";
+            text += " (the same at " + std::to_string(list.size() - 1) + " more place" + (list.size() == 2 ? "" : "s") + ":";
             for (size_t i = 1; i < list.size() && i <= 8; ++i) {
                 const auto &w = list[i]->where;
-                std::cerr << (i == 1 ? " " : ", ")
-                          << (w.line > 0 ? "line " + std::to_string(w.line) : w.json_path.empty() ? w.str() : w.json_path);
+                text += (i == 1 ? " " : ", ") +
+                        (w.line > 0 ? "line " + std::to_string(w.line) : w.json_path.empty() ? w.str() : w.json_path);
             }
-            if (list.size() > 9) std::cerr << ", ...";
-            std::cerr << ")";
+            if (list.size() > 9) text += ", ...";
+            text += ")";
         }
-        std::cerr << "\n";
+        warn(text);
     }
+    if (unsaid) warn("... and " + std::to_string(unsaid) + " more warnings of other kinds");
 }
 
 void print_notes(const std::vector<peq_settings::Diagnostic> &notes) {
-    for (const auto &n : notes) std::cerr << "note: " << n.str() << "\n";
+    const std::string text = peq_settings::bounded_list(peq_settings::diagnostic_lines(notes), "\nnote: ", "notes");
+    // The first line's "note: " is note()'s own.
+    if (!text.empty()) note(text.substr(7));
 }
 
 void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what) {
-    std::string msg = what + " has " + std::to_string(errors.size()) + " problem" + (errors.size() == 1 ? "" : "s") + ":";
-    for (const auto &e : errors) msg += "\n  " + e.str();
-    throw Failure(msg);
+    throw Failure(what + " has " + std::to_string(errors.size()) + " problem" + (errors.size() == 1 ? "" : "s") + ":" +
+                  peq_settings::bounded_list(peq_settings::diagnostic_lines(errors), "\n  ", "problems"));
 }
 
 peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {
@@ -102,7 +123,8 @@ peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {
         const std::string &path = config.empty() ? import_file : config;
         // --config reads JSON and --import text, whatever the file's name.
         auto r = peq_settings::read_settings_file(
-            path, config.empty() ? peq_settings::FileKind::import : peq_settings::FileKind::config, rate);
+            path, config.empty() ? peq_settings::FileKind::import : peq_settings::FileKind::config, rate,
+            max_error_db);
         print_notes(r.notes);
         print_warnings(r.warnings);
         if (!r.ok()) fail_with(r.errors, path);
@@ -119,8 +141,8 @@ peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {
         s.master_gain_where = peq_settings::Location{"--master-gain", 0, 0, {}};
         if (*master_gain_db < peq_settings::limits::master_gain_low_db - 0.05 ||
             *master_gain_db > peq_settings::limits::master_gain_high_db + 0.05)
-            std::cerr << "warning: --master-gain " << *master_gain_db << " dB is clamped by the library to the range "
-                      << peq_settings::master_gain_range_text() << "\n";
+            warn("--master-gain " + peq_settings::format_db(*master_gain_db) + " is clamped by the library to the range " +
+                 peq_settings::master_gain_range_text());
     }
     if (zero_phase) s.zero_phase = true;
     if (max_updates) s.max_updates = *max_updates;

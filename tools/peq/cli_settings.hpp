@@ -19,6 +19,7 @@ struct SettingsOptions {
     std::optional<double> master_gain_db;
     bool zero_phase = false;
     std::optional<int> max_updates;
+    std::optional<double> max_error_db;
     std::string channels;
 
     void add_to(CLI::App &app, bool stream_options);
@@ -28,10 +29,15 @@ struct SettingsOptions {
     peq_settings::Settings resolve(bool required, int rate = peq_settings::default_conversion_rate) const;
 };
 
+// --max-error DB: the largest error accepted where a shape is fitted (a
+// shelf of another slope than the library's, a target curve).
+void add_max_error_option(CLI::App &app, std::optional<double> &max_error_db);
+
 // "1,2", "1-4,7", "all" (channels numbered from 1) to 0-based indices.
 std::vector<int> parse_channel_list(const std::string &text);
 
-// Failure listing every error of a settings file.
+// Failure listing the errors of a settings file: the first ones and the
+// count of the rest.
 [[noreturn]] void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what);
 void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings);
 void print_notes(const std::vector<peq_settings::Diagnostic> &notes);

@@ -15,6 +15,7 @@ void add_check_command(CLI::App &app) {
         std::string file;
         int rate = PEQ_DEFAULT_SAMPLE_RATE, frame = PEQ_DEFAULT_FRAME_LEN;
         bool config = false, import = false;
+        std::optional<double> max_error_db;
     };
     auto opt = std::make_shared<Options>();
     auto *cmd = app.add_subcommand("check", "Validate a config (JSON) or import (EQ text) file");
@@ -24,12 +25,13 @@ void add_check_command(CLI::App &app) {
         ->check(sample_rate_range());
     cmd->add_option("--frame", opt->frame, with_default("Frame length the zero-phase advice assumes", PEQ_DEFAULT_FRAME_LEN))
         ->check(CLI::Range(2, PEQ_MAX_ZERO_PHASE_FRAME));
+    add_max_error_option(*cmd, opt->max_error_db);
     auto *c = cmd->add_flag("--config", opt->config, "Read FILE as a JSON config whatever its name");
-    cmd->add_flag("--import", opt->import, "Read FILE as EQ text whatever its name")->excludes(c);
+    cmd->add_flag("--import", opt->import, "Read FILE as an import (EQ text, or CamillaDSP YAML by its name or content) whatever its name")->excludes(c);
     cmd->callback([opt] {
         using peq_settings::FileKind;
         const FileKind kind = opt->config ? FileKind::config : opt->import ? FileKind::import : FileKind::automatic;
-        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate);
+        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate, opt->max_error_db);
         peq_settings::check_stream(r.settings, opt->rate, PEQ_MAX_CHANNELS, r.errors);
         print_notes(r.notes);
         print_warnings(r.warnings);

@@ -80,7 +80,7 @@ void add_demo_command(CLI::App &app) {
         const std::string input = opt->dir + "/input.wav", output = opt->dir + "/output.wav";
         {
             SafeOutput out(input);
-            AudioWriter w(out, AudioFormat{2, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+            AudioWriter w(out, AudioFormat{2, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}},
                           static_cast<int64_t>(signal.size()));
             w.write(frames.data(), static_cast<int64_t>(signal.size()));
             w.close();

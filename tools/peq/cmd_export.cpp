@@ -14,8 +14,9 @@ namespace peq_tool {
 void add_export_command(CLI::App &app) {
     struct Options {
         std::string file, format, output = "-";
-        int rate = PEQ_DEFAULT_SAMPLE_RATE, channels = 2;
+        int rate = PEQ_DEFAULT_SAMPLE_RATE, channels = 0;
         bool config = false, import = false;
+        std::optional<double> max_error_db;
     };
     auto opt = std::make_shared<Options>();
     auto *cmd = app.add_subcommand("export", "Write settings as Equalizer APO text or CamillaDSP YAML");
@@ -25,22 +26,29 @@ void add_export_command(CLI::App &app) {
         ->check(CLI::IsMember({"apo", "camilladsp"}));
     cmd->add_option("--rate", opt->rate, with_default("Sampling rate of the equalizer the curve is taken from", PEQ_DEFAULT_SAMPLE_RATE))
         ->check(sample_rate_range());
-    cmd->add_option("--channels", opt->channels, "Channels of the stream, 1 to 8 (default 2)")->check(CLI::Range(1, PEQ_MAX_CHANNELS));
+    cmd->add_option("--channels", opt->channels, "Channels of the stream, 1 to 8 (default: every channel the settings name, at least 2)")->check(CLI::Range(1, PEQ_MAX_CHANNELS));
     cmd->add_option("-o,--output", opt->output, "The file to write ('-', the default, for stdout)");
+    add_max_error_option(*cmd, opt->max_error_db);
     auto *c = cmd->add_flag("--config", opt->config, "Read SETTINGS as a JSON config whatever its name");
-    cmd->add_flag("--import", opt->import, "Read SETTINGS as EQ text whatever its name")->excludes(c);
+    cmd->add_flag("--import", opt->import, "Read SETTINGS as an import (EQ text, or CamillaDSP YAML by its name or content) whatever its name")->excludes(c);
     cmd->callback([opt] {
         using peq_settings::FileKind;
         const FileKind kind = opt->config ? FileKind::config : opt->import ? FileKind::import : FileKind::automatic;
-        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate);
-        peq_settings::check_stream(r.settings, opt->rate, opt->channels, r.errors);
+        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate, opt->max_error_db);
+        const int channels = opt->channels ? opt->channels : peq_settings::export_channels(r.settings);
+        peq_settings::check_stream(r.settings, opt->rate, channels, r.errors);
         print_notes(r.notes);
         print_warnings(r.warnings);
         if (!r.ok()) fail_with(r.errors, opt->file);
+        // A group that only channels beyond the stream's run is not in the
+        // export: said, with the count that writes it.
+        for (const auto &g : peq_settings::groups_left_out(r.settings, channels))
+            std::cerr << "warning: " << g.group << " is left out of a " << channels << "-channel export; --channels "
+                      << g.channels_needed << " writes it\n";
         const auto e = peq_settings::export_settings(
             r.settings, opt->rate,
             opt->format == "apo" ? peq_settings::ExportFormat::apo : peq_settings::ExportFormat::camilladsp,
-            opt->channels);
+            channels);
         write_text_output(opt->output, e.text);
         char line[160];
         std::snprintf(line, sizeof line, "the exported filters follow the equalizer's bands within %.3f dB at %d Hz\n",

@@ -39,6 +39,7 @@ void add_fit_command(CLI::App &app) {
         std::vector<std::string> targets, channels;
         std::string output;
         int bands = PEQ_MAX_BANDS, rate = PEQ_DEFAULT_SAMPLE_RATE;
+        std::optional<double> max_error_db;
     };
     auto opt = std::make_shared<Options>();
     auto *cmd = app.add_subcommand("fit", "Fit bands to target curves and write them as a config");
@@ -51,6 +52,7 @@ void add_fit_command(CLI::App &app) {
     cmd->add_option("--channel", opt->channels,
                     "Channels of each target, from 1: e.g. 1 or 1,2 or all; once per target (default: all for one "
                     "target, else the first target on channel 1, the second on 2, ...)");
+    add_max_error_option(*cmd, opt->max_error_db);
     cmd->add_option("-o,--output", opt->output, "The config to write ('-' for stdout)")->required();
     cmd->callback([opt] {
         const size_t n = opt->targets.size();
@@ -94,6 +96,14 @@ void add_fit_command(CLI::App &app) {
                           path.c_str(), fit.bands.size(), fit.bands.size() == 1 ? "" : "s", fit.max_error_db,
                           fit.rms_error_db, peq_settings::fit_top_hz(opt->rate), opt->rate);
             std::cerr << line;
+            const double limit = opt->max_error_db.value_or(peq_settings::limits::default_target_error_db);
+            if (!(fit.max_error_db <= limit)) {
+                std::snprintf(line, sizeof line,
+                              "%s cannot be followed with %d band%s: the largest error %.2f dB is above the %.2f dB "
+                              "accepted; smooth the curve, give more bands, or raise the limit with --max-error",
+                              path.c_str(), opt->bands, opt->bands == 1 ? "" : "s", fit.max_error_db, limit);
+                throw Failure(line);
+            }
         }
         config["groups"] = groups;
         // Channels outside every target stay unfiltered.
@@ -111,7 +121,8 @@ void add_fit_command(CLI::App &app) {
         if (largest_boost > 0.05)
             std::cerr << "note: the target boosts by up to +" << std::round(largest_boost * 10) / 10
                       << " dB; the equalizer's 6 dB of headroom covers boosts up to +6 dB\n";
-        write_text_output(opt->output, config.dump(2) + "\n");
+        // Names come from file names, which are bytes: invalid UTF-8 becomes U+FFFD.
+        write_text_output(opt->output, config.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         if (opt->output != "-") std::cerr << "wrote " << opt->output << "\n";
     });
 }

@@ -19,6 +19,7 @@
 #include "peq_settings/convert.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
+#include "warnings.hpp"
 
 namespace peq_tool {
 
@@ -67,9 +68,9 @@ void refuse_overwrites(const std::vector<WorkItem> &work) {
 void add_process_command(CLI::App &app) {
     struct Options {
         std::vector<std::string> files;
-        std::string out_dir, script, container, sample_format, dither, makeup;
+        std::string out_dir, script, container, sample_format, dither, makeup, preamp;
         int jobs = 1, frame = PEQ_DEFAULT_FRAME_LEN, bits = 0;
-        bool planar = false, as_device = false, quiet = false;
+        bool planar = false, as_device = false, quiet = false, strict_length = false;
         SettingsOptions settings;
     };
     auto opt = std::make_shared<Options>();
@@ -89,9 +90,15 @@ void add_process_command(CLI::App &app) {
     cmd->add_option("--dither", opt->dither,
                     "none or tpdf (default tpdf where the output has 16 bits or fewer and the library's are more)")
         ->check(CLI::IsMember({"none", "tpdf"}));
+    cmd->add_option("--preamp", opt->preamp,
+                    "The level delivered: 'file' (the settings' preamp or master gain exactly, the library's "
+                    "headroom and 0.5 dB steps undone after it; the default for imports), 'library' (the "
+                    "library's gain stage as the device applies it; the default for scenes and configs) or 'auto' "
+                    "(a preamp that brings the cascade's largest gain to 0 dB)")
+        ->check(CLI::IsMember({"file", "library", "auto"}));
     cmd->add_option("--makeup", opt->makeup,
-                    "Gain in dB after the library (-40 to +40, saturating), or 'auto' to undo the master gain stage "
-                    "so that a flat setting is unity");
+                    "Gain in dB after the library (-40 to +40, saturating) on top of the level, or 'auto' for "
+                    "--preamp file (a flat setting at master gain 0 is unity)");
     cmd->add_option("--script", opt->script, "JSON list of timed setting changes (by frame or seconds)");
     cmd->add_option("--out-dir", opt->out_dir, "Write each input as DIR/<its name> (batch)");
     cmd->add_option("--jobs", opt->jobs, "Files processed in parallel, one instance each")->check(CLI::Range(1, 256));
@@ -101,9 +108,13 @@ void add_process_command(CLI::App &app) {
     cmd->add_option("--sample-format", opt->sample_format,
                     "Output samples: pcm16, pcm24, pcm32, float, double, vorbis (default: as the input where the "
                     "container takes it)");
-    cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no clipping warning");
+    cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no warnings (errors only)");
+    cmd->add_flag("--strict-length", opt->strict_length,
+                  "An input that ends before the length its header claims (a cut file or stream) is an error: "
+                  "exit status 1 and no OUT file (a stream already written stays cut), instead of a warning");
 
     cmd->callback([opt] {
+        if (opt->quiet) silence_warnings();
         ProcessJob job;
         // Imports are fitted at the rate of the audio: the first input's now,
         // every other rate's once below.
@@ -120,7 +131,8 @@ void add_process_command(CLI::App &app) {
                 sf_close(f);
             }
         }
-        job.settings = opt->settings.resolve(true, rates.empty() ? peq_settings::default_conversion_rate : rates[0]);
+        const int first_rate = rates.empty() ? peq_settings::default_conversion_rate : rates[0];
+        job.settings = opt->settings.resolve(true, first_rate);
         for (size_t i = 1; i < rates.size() && job.settings.has_source_definitions(); ++i) {
             auto other = job.settings;
             auto rep = peq_settings::convert_sources(other, rates[i]);
@@ -132,17 +144,26 @@ void add_process_command(CLI::App &app) {
         if (opt->bits) job.bits = opt->bits;
         job.planar = opt->planar;
         job.as_device = opt->as_device;
+        job.strict_length = opt->strict_length;
         if (!opt->container.empty()) job.container = container_from_name(opt->container);
         if (!opt->sample_format.empty()) job.subtype = subtype_from_name(opt->sample_format);
         if (!opt->dither.empty()) job.dither = opt->dither == "tpdf";
-        if (opt->makeup == "auto") job.makeup_auto = true;
-        else if (!opt->makeup.empty()) job.makeup_db = parse_finite("--makeup", opt->makeup, -40, 40, "'auto' or a gain in dB");
-        if (job.as_device && (job.dither.value_or(false) || job.makeup_auto || job.makeup_db))
-            throw UsageError("--as-device writes the library's samples unchanged: it takes no --makeup and no "
-                             "--dither tpdf");
-        if (job.makeup_auto && opt->script.size())
-            std::cerr << "warning: --makeup auto undoes the master gain of the first frame; the script's changes "
-                         "of the master gain are not undone\n";
+        if (!opt->preamp.empty()) job.level = level_from_name(opt->preamp);
+        if (opt->makeup == "auto") {
+            if (job.level && *job.level == Level::library)
+                throw UsageError("--makeup auto delivers the settings' level (it is --preamp file): it cannot go with "
+                                 "--preamp library");
+            if (!job.level) job.level = Level::preamp;
+        } else if (!opt->makeup.empty()) {
+            job.makeup_db = parse_finite("--makeup", opt->makeup, -40, 40, "'auto' or a gain in dB");
+        }
+        if (job.as_device && (job.dither.value_or(false) || job.makeup_db || !opt->makeup.empty() || job.level))
+            throw UsageError("--as-device writes the library's samples unchanged, at the device's level: it takes no "
+                             "--makeup, no --preamp and no --dither tpdf");
+        const Level level = job.level.value_or(default_level(job.settings));
+        if (level != Level::library && opt->script.size())
+            warn("the level is set from the master gain of the first frame; the script's changes of the master "
+                 "gain are applied by the library's gain stage, in its steps");
         check_frame_length(job.frame_len, job.settings.zero_phase);
 
         std::vector<WorkItem> work;
@@ -163,8 +184,8 @@ void add_process_command(CLI::App &app) {
         Script script;
         if (!opt->script.empty()) {
             std::vector<std::string> warnings;
-            script = read_script(opt->script, warnings);
-            for (const auto &w : warnings) std::cerr << "warning: " << w << "\n";
+            script = read_script(opt->script, warnings, first_rate);
+            for (const auto &w : warnings) warn(w);
             job.script = &script;
         }
 
@@ -178,8 +199,8 @@ void add_process_command(CLI::App &app) {
             for (size_t i; (i = next++) < work.size();) {
                 try {
                     const auto r = process_file(work[i].in, work[i].out, job, &board);
-                    for (const auto &w : r.warnings) board.message(w);
                     if (!opt->quiet) {
+                        for (const auto &w : r.warnings) board.message(w);
                         for (const auto &w : r.clip_warnings) board.message(w);
                         board.message(r.summary);
                     }

@@ -6,6 +6,7 @@
 #include "numeric_options.hpp"
 #include "errors.hpp"
 #include "plot.hpp"
+#include "warnings.hpp"
 #include "zero_phase_advice.hpp"
 
 namespace peq_tool {
@@ -25,8 +26,8 @@ void add_response_command(CLI::App &app) {
     cmd->add_option("--png", opt->png, "Write the plot as PNG (1200 x 800)");
     cmd->add_option("--csv", opt->csv, "Write the curves as CSV ('-' for stdout)");
     cmd->add_flag("--measure", opt->measure,
-                  "Also measure the response through the library's real frame path: an impulse, or in "
-                  "zero-phase mode long noise whose averaged transfer function is what a listener gets");
+                  "Also measure the response through the library's real frame path: long noise whose averaged "
+                  "transfer function is what a listener gets");
     cmd->add_option("--bits", opt->bits, "Sample width of the measurement, 16 or 32 (default 32)")
         ->check(CLI::IsMember({16, 32}));
     cmd->add_option("--frame", opt->frame, with_default("Frame length of the measurement and the zero-phase advice", PEQ_DEFAULT_FRAME_LEN));
@@ -50,6 +51,14 @@ void add_response_command(CLI::App &app) {
         if (!opt->as_device)
             for (const auto &d : peq_settings::zero_phase_gain_warnings(s)) std::cerr << "warning: " << d.str() << "\n";
         const auto set = compute_response(s, ro);
+        for (const auto &g : set.groups)
+            if (g.measured_from_hz > 10.5) {
+                char hz[32];
+                std::snprintf(hz, sizeof hz, "%.0f Hz", g.measured_from_hz);
+                note(g.label + ": the measurement resolves the response from " + hz +
+                     " up; below, the library's rounding at " + std::to_string(opt->rate) +
+                     " Hz outweighs the stimulus, and the measured curve is left out");
+            }
         if (!opt->svg.empty()) write_plot(set, opt->svg, PlotFormat::svg);
         if (!opt->png.empty()) write_plot(set, opt->png, PlotFormat::png);
         if (!opt->csv.empty()) write_csv(set, opt->csv);

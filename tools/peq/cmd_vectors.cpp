@@ -41,7 +41,7 @@ int write_device_inputs(const std::string &set_dir, const fs::path &wav_dir) {
         const std::string path = (wav_dir / (s.name + ".wav")).string();
         SafeOutput out(path);
         const AudioFormat format{s.channels, s.sample_rate,
-                                 SF_FORMAT_WAV | (s.bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_32)};
+                                 SF_FORMAT_WAV | (s.bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_32), {}};
         const auto frames = static_cast<int64_t>(s.input.size()) / s.channels;
         AudioWriter writer(out, format, frames);
         if (s.bits == 16) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_settings.hpp"
+#include "level_plan.hpp"
 #include "stream_runner.hpp"
 
 namespace peq_tool {
@@ -37,8 +38,9 @@ struct ProcessJob {
     int container = 0;  // SF_FORMAT_* or 0: from OUT's name, else as the input
     int subtype = 0;
     std::optional<bool> dither;      // default: TPDF where the output has 16 bits or fewer
-    std::optional<double> makeup_db;  // a gain after the library
-    bool makeup_auto = false;        // undo the master gain stage
+    std::optional<Level> level;       // default: default_level of the settings
+    std::optional<double> makeup_db;  // a gain after the library, on top of the level
+    bool strict_length = false;       // an input shorter than its header claims is an error
 };
 
 struct ProcessResult {

@@ -21,7 +21,8 @@ struct LoadedCase {
     LoadedCase(const std::string &dir, const conform_case_entry &entry) {
         char error[600];
         if (case_files_load(dir.c_str(), &entry, &files, error, sizeof error) != 0)
-            throw Failure(std::string(error) + " (make the set again with `peq vectors`)");
+            throw Failure("case " + std::string(entry.name) + ": " + error +
+                          " (make the set again with `peq vectors`)");
     }
     ~LoadedCase() { case_files_free(&files); }
     LoadedCase(const LoadedCase &) = delete;

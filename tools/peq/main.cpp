@@ -6,6 +6,7 @@
 
 #include "commands.hpp"
 #include "errors.hpp"
+#include "option_names.hpp"
 #include "signals.hpp"
 
 namespace {
@@ -15,12 +16,15 @@ void check_command_name(const CLI::App &app, int argc, char **argv) {
     if (argc < 2 || argv[1][0] == '-') return;
     const std::string given = argv[1];
     std::string names, guess;
+    std::vector<std::string> all;
     for (const auto *sub : app.get_subcommands([](const CLI::App *) { return true; })) {
         const std::string &name = sub->get_name();
         if (name == given) return;
         names += (names.empty() ? "" : ", ") + name;
+        all.push_back(name);
         if (guess.empty() && name.compare(0, given.size(), given) == 0) guess = name;
     }
+    if (guess.empty()) guess = peq_tool::closest_name(given, all);
     throw peq_tool::UsageError("unknown command '" + given + "'" +
                                (guess.empty() ? "" : "; did you mean '" + guess + "'?") + " The commands: " + names);
 }
@@ -44,9 +48,17 @@ int main(int argc, char **argv) {
     add_export_command(app);
     add_vectors_command(app);
     add_verify_command(app);
+    require_numbers(app);
     try {
         check_command_name(app, argc, argv);
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError &e) {
+        if (const std::string hint = unknown_option_hint(app, argc, argv); !hint.empty()) {
+            std::cerr << "error: " << hint << "\n";
+            return exit_usage;
+        }
+        app.exit(e);
+        return exit_usage;
     } catch (const CLI::ParseError &e) {
         const int rc = app.exit(e);
         return rc == 0 ? exit_ok : exit_usage;

@@ -6,14 +6,6 @@
 
 namespace peq_tool {
 
-int32_t makeup_factor_db(double db) {
-    return static_cast<int32_t>(std::llround(std::pow(10.0, db / 20.0) * (1 << makeup_shift)));
-}
-
-int32_t makeup_factor_undoing(int32_t gain_q11) {
-    return static_cast<int32_t>(std::llround(2048.0 * (1 << makeup_shift) / gain_q11));
-}
-
 OutputStage::OutputStage(const OutputPlan &plan, int channels) : plan_(plan), channels_(channels) {
     clips_.library.assign(static_cast<size_t>(channels), 0);
     clips_.conversion.assign(static_cast<size_t>(channels), 0);

@@ -1,5 +1,5 @@
 // The way from the library's samples to the output file's in the default
-// mode: an optional makeup gain in 32-bit arithmetic, then rounding to the
+// mode: an optional gain (the level and the makeup) in 32-bit arithmetic, then rounding to the
 // file's sample width, with TPDF dither where asked; every sample that
 // saturates is counted per channel. With --as-device the samples pass
 // unchanged (libsndfile then stores them as the device stream would be).
@@ -11,10 +11,9 @@
 
 namespace peq_tool {
 
-// Makeup gains are Q20 factors: 2^20 is unity.
+// The gain after the library is a Q20 factor: 2^20 is unity
+// (level_plan.hpp).
 inline constexpr int makeup_shift = 20;
-int32_t makeup_factor_db(double db);                 // 10^(db/20) in Q20
-int32_t makeup_factor_undoing(int32_t gain_q11);     // 2048 / gain in Q20
 
 struct OutputPlan {
     bool passthrough = false;  // --as-device: the library's samples unchanged
@@ -24,14 +23,14 @@ struct OutputPlan {
     // samples as they are.
     int file_bits = 32;
     bool dither = false;       // TPDF dither of +-1 LSB of the file's width
-    int32_t makeup = 0;        // Q20 factor; 0 for none
+    int32_t makeup = 0;        // Q20 factor of the level and makeup; 0 for none
     bool shorts = false;       // the sink takes 16-bit samples exactly (write16)
 };
 
 // Samples counted per channel.
 struct ClipCounts {
     std::vector<int64_t> library;     // at the library's saturation limits
-    std::vector<int64_t> conversion;  // saturated by the makeup gain or the rounding to the file's width
+    std::vector<int64_t> conversion;  // saturated by the gain after the library or the rounding to the file's width
 };
 
 class OutputStage {

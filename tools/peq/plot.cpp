@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "errors.hpp"
+#include "peq_settings/settings.hpp"
 #include "safe_output.hpp"
 
 namespace peq_tool {
@@ -53,8 +54,10 @@ private:
     double lf0_, lf1_, y0_, y1_;
 };
 
-void text(cairo_t *cr, double x, double y, const std::string &s, double size, double align_x = 0,
+// Cairo takes UTF-8 only; a label may carry a file name's bytes.
+void text(cairo_t *cr, double x, double y, const std::string &raw, double size, double align_x = 0,
           double align_y = 0.5, bool bold = false) {
+    const std::string s = peq_settings::printable_utf8(raw);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
@@ -142,9 +145,10 @@ void curve(cairo_t *cr, const Axes &ax, const std::vector<double> &f, const std:
     cairo_rectangle(cr, r.x, r.y, r.w, r.h);
     cairo_clip(cr);
     for (size_t i = 0; i < f.size() && i < v.size(); ++i) {
+        if (std::isnan(v[i])) continue;  // not measured there
         const double vx = ax.x(f[i]), vy = ax.y(v[i]);
         // Phase jumps of a full turn are not drawn as lines across the panel.
-        if (i == 0 || (wrap && std::fabs(v[i] - v[i - 1]) > 180)) cairo_move_to(cr, vx, vy);
+        if (i == 0 || std::isnan(v[i - 1]) || (wrap && std::fabs(v[i] - v[i - 1]) > 180)) cairo_move_to(cr, vx, vy);
         else cairo_line_to(cr, vx, vy);
     }
     cairo_stroke(cr);
@@ -161,7 +165,8 @@ void draw(cairo_t *cr, const ResponseSet &set) {
     double lo = 1e9, hi = -1e9;
     for (const auto &g : set.groups)
         for (const auto *v : {&g.designed_db, &g.words_db, &g.measured_db, &g.source_db})
-            for (double d : *v) lo = std::min(lo, d), hi = std::max(hi, d);
+            for (double d : *v)
+                if (!std::isnan(d)) lo = std::min(lo, d), hi = std::max(hi, d);
     if (lo > hi) lo = hi = 0;
     lo = std::max(lo, -60.0);
     hi = std::min(hi, 60.0);
@@ -312,6 +317,10 @@ void write_csv(const ResponseSet &set, const std::string &path) {
             }
             if (set.measured)
                 for (const auto *v : {&g.measured_db, &g.measured_deg}) {
+                    if (std::isnan((*v)[k])) {  // not resolved there: an empty cell
+                        s += ",";
+                        continue;
+                    }
                     std::snprintf(b, sizeof b, ",%.6f", (*v)[k]);
                     s += b;
                 }

@@ -1,5 +1,6 @@
 // One file through the library: reading, the stream, the output's format,
 // dither and makeup, and the summary of what happened to the audio.
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "peq_settings/convert.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
+#include "warnings.hpp"
 #include "zero_phase_advice.hpp"
 
 namespace peq_tool {
@@ -30,6 +32,7 @@ std::mutex said_mutex;
 std::set<std::string> said;
 
 void emit(ProgressBoard *board, const std::string &text, bool once = false) {
+    if (warnings_silenced()) return;
     if (once) {
         std::lock_guard<std::mutex> lock(said_mutex);
         if (!said.insert(text).second) return;
@@ -79,7 +82,10 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     if (fmt.channels > PEQ_MAX_CHANNELS)
         throw Failure(in + ": " + std::to_string(fmt.channels) +
                       " channels: the equalizer runs 1 to 8 channels; split the file into parts of at most 8");
-    if (fmt.sample_rate <= 0) throw Failure(in + ": the file has no valid sampling rate");
+    // One rule for every setting, scene or bands: the designs are made for
+    // the rates the tool takes.
+    if (const auto problem = peq_settings::sample_rate_problem(fmt.sample_rate); !problem.empty())
+        throw Failure(in + ": the file's " + problem + "; resample it first (sox IN -r 48000 OUT)");
 
     StreamConfig sc;
     sc.channels = fmt.channels;
@@ -99,7 +105,14 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
             if (!rep.errors.empty()) fail_with(rep.errors, in + " (" + std::to_string(fmt.sample_rate) + " Hz)");
         }
     }
-    sc.script = job.script;
+    // The script's inline configs likewise.
+    Script script_here;
+    if (job.script) {
+        std::vector<peq_settings::Diagnostic> errors;
+        script_here = script_at_rate(*job.script, fmt.sample_rate, errors);
+        if (!errors.empty()) fail_with(errors, in + " (" + std::to_string(fmt.sample_rate) + " Hz)");
+        sc.script = &script_here;
+    }
     check_frame_length(sc.frame_len, sc.settings.zero_phase);
     std::vector<std::string> warnings;
     try {
@@ -112,7 +125,8 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
         emit(board, "warning: " + advice, true);
 
     AudioFormat ofmt = fmt;
-    ofmt.format = choose_output_format(fmt, out, job.container, job.subtype);
+    ofmt.format = job.as_device ? choose_device_output_format(fmt, out, job.container, job.subtype, sc.bits)
+                                : choose_output_format(fmt, out, job.container, job.subtype);
 
     OutputPlan &plan = sc.output;
     plan.passthrough = job.as_device;
@@ -120,18 +134,13 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     plan.file_bits = file_bits_of(ofmt.format);
     plan.shorts = shorts_are_exact(ofmt.format);
     const bool narrows = plan.file_bits < 32 && plan.file_bits < (sc.bits == 16 ? 16 : 32);
-    double makeup_db = 0;
+    // The level: the device's with --as-device, else as asked (an automatic
+    // preamp from the cascade at this file's rate and channels).
+    const LevelPlan level = plan_level(sc.settings, job.as_device ? Level::library : job.level.value_or(default_level(sc.settings)),
+                                       job.as_device ? std::nullopt : job.makeup_db, fmt.sample_rate, fmt.channels);
     if (!job.as_device) {
-        plan.dither = job.dither.value_or(plan.file_bits <= 16) && (narrows || job.makeup_db || job.makeup_auto) &&
-                      plan.file_bits < 32;
-        if (job.makeup_auto) {
-            const int32_t g = master_gain_factor(peq_settings::to_tenths(sc.settings.master_gain_db));
-            plan.makeup = makeup_factor_undoing(g);
-            makeup_db = -master_gain_applied_db(peq_settings::to_tenths(sc.settings.master_gain_db));
-        } else if (job.makeup_db) {
-            plan.makeup = makeup_factor_db(*job.makeup_db);
-            makeup_db = *job.makeup_db;
-        }
+        plan.makeup = level.factor;
+        plan.dither = job.dither.value_or(plan.file_bits <= 16) && (narrows || plan.makeup) && plan.file_bits < 32;
     }
 
     SafeOutput safe(out);
@@ -154,7 +163,11 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     auto stats = run_stream(sc, source, sink, [&](int64_t done) {
         if (board) board->update(line, static_cast<double>(done) / rate);
     });
+    const std::string short_input = reader.shortfall();
+    if (job.strict_length && !short_input.empty())
+        throw Failure(short_input + " (--strict-length: " + out + (safe.direct() ? " is cut short)" : " was not written)"));
     writer.close();
+    const std::string link_warning = safe.take_link_warning();
     safe.commit();
     if (board) board->finish(line);
 
@@ -162,13 +175,14 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     r.stats = stats;
     r.audio_seconds = static_cast<double>(stats.file_frames) / rate;
     r.wall_seconds = seconds_since(start);
-    if (const auto s = reader.shortfall(); !s.empty()) r.warnings.push_back("warning: " + s);
+    if (!short_input.empty()) r.warnings.push_back("warning: " + short_input);
+    if (!link_warning.empty()) r.warnings.push_back(link_warning);
 
     const int64_t samples = stats.file_frames * fmt.channels;
     const int64_t in_clips = total(reader.clipped()), lib_clips = total(stats.clips.library),
                   conv_clips = total(stats.clips.conversion);
     std::string conversion = "the conversion to " + format_name(ofmt.format);
-    if (plan.makeup) conversion += " (makeup " + db_text(makeup_db) + ")";
+    if (plan.makeup) conversion += " (" + db_text(20 * std::log10(plan.makeup / double(1 << makeup_shift))) + " after the library)";
     if (in_clips)
         r.clip_warnings.push_back("warning: " + in + ": " + per_channel(reader.clipped()) + " of " +
                                   std::to_string(samples) +
@@ -180,11 +194,12 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     if (conv_clips)
         r.clip_warnings.push_back("warning: " + out + ": " + per_channel(stats.clips.conversion) + " of " +
                                   std::to_string(samples) + " samples clipped in " + conversion +
-                                  (plan.makeup ? "; lower --makeup" : ""));
+                                  level.clip_hint);
 
     std::string path = std::to_string(sc.bits) + "-bit path";
     if (job.as_device) path += " as the device";
-    if (plan.makeup) path += ", makeup " + db_text(makeup_db);
+    path += ", level: " + level.text;
+    if (level.makeup_db) path += ", makeup " + db_text(level.makeup_db);
     if (plan.dither) path += ", TPDF dither to " + std::to_string(plan.file_bits) + " bits";
     else if (!job.as_device && plan.file_bits < 32 && (narrows || plan.makeup))
         path += ", rounded to " + std::to_string(plan.file_bits) + " bits";
@@ -192,12 +207,15 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     if (in_clips) clipped += " input " + std::to_string(in_clips);
     if (lib_clips) clipped += std::string(in_clips ? "," : "") + " library " + std::to_string(lib_clips);
     if (conv_clips) clipped += std::string(in_clips || lib_clips ? "," : "") + " conversion " + std::to_string(conv_clips);
+    // Floating-point input beyond full scale: its own peak, above 0 dBFS.
+    const std::string peak_in = reader.float_peak() > 1.0 ? format_full_scale_dbfs(reader.float_peak())
+                                                          : format_dbfs(stats.peak_in);
     char text[1024];
     std::snprintf(text, sizeof text,
                   "%s -> %s: %lld frames in %lld library frames of %d (%lld bypass, %lld priming), %s, peak in %s, "
                   "out %s, %s, %.2f s, %s",
                   in.c_str(), out.c_str(), static_cast<long long>(stats.file_frames), stats.frames, sc.frame_len,
-                  stats.bypass_frames, stats.priming_frames, path.c_str(), format_dbfs(stats.peak_in).c_str(),
+                  stats.bypass_frames, stats.priming_frames, path.c_str(), peak_in.c_str(),
                   format_dbfs(stats.peak_out).c_str(), clipped.c_str(), r.wall_seconds,
                   speed_text(r.audio_seconds, r.wall_seconds).c_str());
     r.summary = text;

@@ -32,12 +32,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string format_dbfs(long long peak) {
-    if (peak <= 0) return "-inf dBFS";
+std::string format_full_scale_dbfs(double peak) {
+    if (!(peak > 0)) return "-inf dBFS";
+    const double db = 20.0 * std::log10(peak);
     char b[32];
-    std::snprintf(b, sizeof b, "%.1f dBFS", 20.0 * std::log10(static_cast<double>(peak) / 2147483648.0));
+    std::snprintf(b, sizeof b, db >= 0.05 ? "%+.1f dBFS" : "%.1f dBFS", db);
     return b;
 }
+
+std::string format_dbfs(long long peak) { return format_full_scale_dbfs(static_cast<double>(peak) / 2147483648.0); }
 
 ProgressBoard::ProgressBoard(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
 

@@ -47,5 +47,6 @@ private:
 
 double seconds_since(std::chrono::steady_clock::time_point start);
 std::string format_dbfs(long long peak_left_justified);  // "-3.1 dBFS", "-inf dBFS"
+std::string format_full_scale_dbfs(double peak);  // of 1.0 as full scale: "+3.5 dBFS" above it
 
 }  // namespace peq_tool

@@ -1,7 +1,7 @@
 // Frequency responses of band groups, three ways: the library's
 // double-precision design before rounding, the fixed-point
 // coefficient words the library stores, and the library's real frame path
-// measured with an impulse (FFT by FFTW3).
+// measured with long noise (FFT by FFTW3).
 #pragma once
 
 #include <complex>
@@ -30,6 +30,9 @@ struct GroupCurve {
     std::string label;
     std::vector<peq_band> bands;  // record units
     std::vector<double> designed_db, designed_deg, words_db, words_deg, measured_db, measured_deg;
+    // The measured curve starts here: below it the library's rounding
+    // outweighs the stimulus (measured_db is NaN there).
+    double measured_from_hz = 0;
     // The response the source file asks for (its cookbook filters, or its
     // target curve), magnitude only; empty when the group has no source.
     std::vector<double> source_db;

@@ -99,50 +99,46 @@ int64_t stimulus_amplitude(int bits, double max_gain) {
     return a;
 }
 
-// The impulse sits two frames into the capture so that a response that
-// starts before its peak would be captured whole.
-void measure_impulse(FramePath &path, const ResponseOptions &o, double max_gain, ResponseSet &set) {
-    const int C = path.channels();
-    const size_t N = static_cast<size_t>(path.frame_len());
-    const size_t L = next_pow2(static_cast<size_t>(o.rate));
-    const int64_t amplitude = stimulus_amplitude(o.bits, max_gain);
-    // The gain stage's output of the impulse, exact for these amplitudes.
-    const double after_gain = std::floor(static_cast<double>(amplitude) * path.gain());
-    std::vector<std::vector<double>> y(static_cast<size_t>(C), std::vector<double>(L));
-    for (size_t start = 0; start < L; start += N)
-        path.frame([&](int i, int) { return start + static_cast<size_t>(i) == 0 ? amplitude : 0; },
-                   [&](int i, int c, double v) {
-                       if (start + static_cast<size_t>(i) < L) y[static_cast<size_t>(c)][start + static_cast<size_t>(i)] = v;
-                   });
+// Segments of about 0.7 s (1.5 Hz apart at 48 kHz), at least 128 of them
+// averaged. In real time the library's rounding adds noise that grows
+// towards low frequencies with the rate (poles closer to z = 1): more
+// segments, up to 1024, are averaged until every bin from 20 Hz to 1 kHz
+// is resolved. Zero-phase mode's block switching spreads much of the output
+// over other frequencies, which no averaging takes away; there 128 do.
+constexpr size_t welch_segments = 128, welch_segments_max = 1024;
+constexpr double resolved_from_hz = 20;
+// Below this frequency the stimulus is 30 dB louder than white noise.
+constexpr double boost_corner_hz = 200;
+constexpr double boost = 31.6;  // 30 dB
+// The standard error of the measured magnitude beyond which a bin is not
+// resolved, and the curve below it is left out.
+constexpr double resolution_db = 0.05;
 
-    // Zero-padded FFT, fine enough that the nearest bin is within 0.05 Hz
-    // of every plotted frequency.
-    const size_t F = std::max(next_pow2(static_cast<size_t>(o.rate) * 10), 2 * L);
-    double *x = fftw_alloc_real(F);
-    fftw_complex *X = fftw_alloc_complex(F / 2 + 1);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(F), x, X, FFTW_ESTIMATE);
-    for (int c = 0; c < C; ++c) {
-        std::fill(x, x + F, 0.0);
-        for (size_t i = 0; i < L; ++i) x[i] = y[static_cast<size_t>(c)][i] / after_gain;
-        fftw_execute(plan);
-        auto &g = set.groups[static_cast<size_t>(c)];
-        for (double f : set.freqs) {
-            const size_t k = std::min(F / 2, static_cast<size_t>(std::llround(f * static_cast<double>(F) / o.rate)));
-            const std::complex<double> h(X[k][0], X[k][1]);
-            g.measured_db.push_back(db_of(h));
-            g.measured_deg.push_back(deg_of(h));
-        }
+// The stimulus: white noise plus its low-passed copy (30 dB more below
+// 200 Hz), uniform white at the base, its RMS a quarter of `amplitude`
+// and its rare peaks beyond it clipped. The transfer function is taken
+// against this very input, so its spectrum only sets where the rounding
+// noise is outweighed.
+class Stimulus {
+public:
+    Stimulus(double rate, int64_t amplitude) : pole_(std::exp(-2 * pi * boost_corner_hz / rate)), amplitude_(amplitude) {
+        const double white_rms = 1 / std::sqrt(3.0);
+        const double low_rms = white_rms * boost * std::sqrt((1 - pole_) / (1 + pole_));
+        scale_ = static_cast<double>(amplitude) / 4 / std::sqrt(white_rms * white_rms + low_rms * low_rms);
     }
-    fftw_destroy_plan(plan);
-    fftw_free(x);
-    fftw_free(X);
-}
+    double next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        const double white = static_cast<double>(state_ >> 11) / 9007199254740992.0 * 2 - 1;
+        low_ = pole_ * low_ + (1 - pole_) * white;
+        const double a = static_cast<double>(amplitude_);
+        return std::clamp(std::floor((white + boost * low_) * scale_), -a, a);
+    }
 
-// Segments of about 0.7 s (1.5 Hz apart at 48 kHz), 128 of them averaged:
-// below 100 Hz a block-switched system spreads much of its output over
-// other frequencies, and only long averaging holds the curve to a few
-// hundredths of a dB there.
-constexpr int welch_segments = 128;
+private:
+    double pole_, scale_, low_ = 0;
+    int64_t amplitude_;
+    uint64_t state_ = 0x2545F4914F6CDD1Dull;
+};
 
 void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, ResponseSet &set) {
     const int C = path.channels();
@@ -152,14 +148,7 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
     // enabled channels comes one frame late.
     const size_t settle = next_pow2(static_cast<size_t>(o.rate) / 2);
     const size_t delay = set.zero_phase ? N : 0;
-    // Uniform white noise of half the clear amplitude: its peaks stay clear
-    // of overload in every partial cascade.
-    const int64_t amplitude = stimulus_amplitude(o.bits, max_gain) / 2;
-    uint64_t state = 0x2545F4914F6CDD1Dull;
-    auto noise = [&] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return std::floor((static_cast<double>(state >> 11) / 9007199254740992.0 * 2 - 1) * static_cast<double>(amplitude));
-    };
+    Stimulus noise(o.rate, stimulus_amplitude(o.bits, max_gain));
 
     double *t = fftw_alloc_real(seg);
     fftw_complex *T = fftw_alloc_complex(seg / 2 + 1);
@@ -179,25 +168,45 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
     std::vector<double> x;                                        // input from `base` on
     std::vector<std::vector<double>> y(static_cast<size_t>(C));   // output from `base` on
     size_t base = 0, next = settle, done = 0, produced = 0;
-    std::vector<std::vector<std::complex<double>>> sxy(static_cast<size_t>(C), std::vector<std::complex<double>>(seg / 2 + 1));
-    std::vector<std::vector<double>> sxx(static_cast<size_t>(C), std::vector<double>(seg / 2 + 1));
+    const size_t bins = seg / 2 + 1;
+    std::vector<std::vector<std::complex<double>>> sxy(static_cast<size_t>(C), std::vector<std::complex<double>>(bins));
+    std::vector<std::vector<double>> syy(static_cast<size_t>(C), std::vector<double>(bins));
+    std::vector<double> sxx(bins);
     std::vector<std::complex<double>> X, Y;
     std::vector<double> in(N);
-    while (done < static_cast<size_t>(welch_segments)) {
-        for (auto &v : in) v = noise();
+    // The standard error of |H| in dB from the coherence of a bin, with
+    // half-overlapping Hann segments worth about 0.9 independent ones each.
+    auto error_db = [&](size_t c, size_t b) {
+        const double coherence = std::norm(sxy[c][b]) / std::max(sxx[b] * syy[c][b], 1e-300);
+        if (!(coherence > 0)) return 1e9;
+        return 20 / std::log(10.0) *
+               std::sqrt(std::max(0.0, 1 - coherence) / (2 * 0.9 * static_cast<double>(done) * coherence));
+    };
+    const size_t low_bin = static_cast<size_t>(resolved_from_hz * static_cast<double>(seg) / o.rate);
+    const size_t kilohertz_bin = static_cast<size_t>(1000 * static_cast<double>(seg) / o.rate);
+    auto resolved = [&] {
+        for (size_t c = 0; c < static_cast<size_t>(C); ++c)
+            for (size_t b = std::max<size_t>(low_bin, 1); b <= kilohertz_bin && b < bins; ++b)
+                if (error_db(c, b) > resolution_db) return false;
+        return true;
+    };
+    size_t target = welch_segments;
+    while (done < target) {
+        for (auto &v : in) v = noise.next();
         path.frame([&](int i, int) { return static_cast<int64_t>(in[static_cast<size_t>(i)]); },
                    [&](int i, int c, double v) {
                        if (c == 0) x.push_back(in[static_cast<size_t>(i)]);
                        y[static_cast<size_t>(c)].push_back(v);
                    });
         produced += N;
-        while (done < static_cast<size_t>(welch_segments) && produced >= next + seg + delay) {
+        while (done < target && produced >= next + seg + delay) {
             spectrum(x.data() + (next - base), X);
+            for (size_t b = 0; b < bins; ++b) sxx[b] += std::norm(X[b]);
             for (int c = 0; c < C; ++c) {
                 spectrum(y[static_cast<size_t>(c)].data() + (next - base) + delay, Y);
-                for (size_t b = 0; b <= seg / 2; ++b) {
+                for (size_t b = 0; b < bins; ++b) {
                     sxy[static_cast<size_t>(c)][b] += std::conj(X[b]) * Y[b];
-                    sxx[static_cast<size_t>(c)][b] += std::norm(X[b]);
+                    syy[static_cast<size_t>(c)][b] += std::norm(Y[b]);
                 }
             }
             ++done;
@@ -206,18 +215,31 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
             x.erase(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(drop));
             for (auto &yc : y) yc.erase(yc.begin(), yc.begin() + static_cast<std::ptrdiff_t>(drop));
             base = next;
+            if (done == target && !set.zero_phase && target < welch_segments_max && !resolved())
+                target += welch_segments;
         }
     }
     for (int c = 0; c < C; ++c) {
         auto &g = set.groups[static_cast<size_t>(c)];
+        const auto &pxy = sxy[static_cast<size_t>(c)];
+        // The curve starts above the highest unresolved bin below 1 kHz.
+        // In zero-phase mode the spread is part of what is delivered, and
+        // the whole averaged curve is drawn.
+        size_t first = 1;
+        for (size_t b = 1; !set.zero_phase && b <= kilohertz_bin && b < bins; ++b)
+            if (error_db(static_cast<size_t>(c), b) > resolution_db) first = b + 1;
+        g.measured_from_hz = static_cast<double>(first) * o.rate / static_cast<double>(seg);
         for (double f : set.freqs) {
             // Linear between the two bins around f.
             const double pos = std::min(f * static_cast<double>(seg) / o.rate, static_cast<double>(seg / 2) - 1);
             const size_t b = static_cast<size_t>(pos);
+            if (b < first) {
+                g.measured_db.push_back(std::nan(""));
+                g.measured_deg.push_back(std::nan(""));
+                continue;
+            }
             const double w = pos - static_cast<double>(b);
-            const auto &pxy = sxy[static_cast<size_t>(c)];
-            const auto &pxx = sxx[static_cast<size_t>(c)];
-            const std::complex<double> h0 = pxy[b] / std::max(pxx[b], 1e-300), h1 = pxy[b + 1] / std::max(pxx[b + 1], 1e-300);
+            const std::complex<double> h0 = pxy[b] / std::max(sxx[b], 1e-300), h1 = pxy[b + 1] / std::max(sxx[b + 1], 1e-300);
             const std::complex<double> h = ((1 - w) * h0 + w * h1) / path.gain();
             g.measured_db.push_back(db_of(h));
             g.measured_deg.push_back(deg_of(h));
@@ -233,8 +255,7 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
 void measure_response(const std::vector<std::vector<peq_band>> &groups, const peq_settings::Settings &settings,
                       const ResponseOptions &options, double max_gain, ResponseSet &set) {
     FramePath path(groups, settings, options);
-    if (settings.zero_phase) measure_noise(path, options, max_gain, set);
-    else measure_impulse(path, options, max_gain, set);
+    measure_noise(path, options, max_gain, set);
 }
 
 }  // namespace peq_tool

@@ -1,12 +1,14 @@
 // The measured curves of `peq response --measure`: the library's real frame
 // path, one channel per band group, primed past the regeneration sweep.
 //
-// In real time the path is a linear time-invariant system (up to rounding),
-// and its impulse response measures it. Zero-phase mode switches blocks, so
-// an impulse sees only where it falls; there a long white noise goes
-// through and the averaged transfer function (Welch: cross spectrum over
-// input spectrum, Hann-windowed half-overlapping segments) is measured,
-// which is what a listener gets. Master gain is taken out.
+// Long noise goes through and the averaged transfer function (Welch: cross
+// spectrum over input spectrum, Hann-windowed half-overlapping segments)
+// is measured, which is what a listener gets: in real time the path is a
+// linear time-invariant system up to its rounding, and zero-phase mode
+// switches blocks, which an impulse would see only where it falls. Where
+// the rounding outweighs the stimulus (the lowest frequencies at high
+// rates) the curve is left out rather than drawn false. Master gain is
+// taken out.
 #pragma once
 
 #include <vector>

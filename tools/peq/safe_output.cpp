@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,12 @@ SafeOutput::SafeOutput(std::string destination) : dest_(std::move(destination)) 
 
     // The finished file gets the destination's permissions, or the usual ones.
     mode_t mode;
+    if (exists && st.st_nlink > 1) {
+        const auto others = static_cast<unsigned long long>(st.st_nlink - 1);
+        link_warning_ = "warning: " + dest_ + " has " + std::to_string(others) + " other hard link" +
+                        (others == 1 ? "" : "s") + ", which keep" + (others == 1 ? "s" : "") +
+                        " the old contents: the new file replaces this name only";
+    }
     if (exists) {
         mode = st.st_mode & 07777;
     } else {
@@ -159,6 +166,7 @@ void SafeOutput::commit() {
     committed_ = true;
     forget_temp_name(ticket_);
     ticket_ = -1;
+    if (!link_warning_.empty()) std::cerr << link_warning_ << std::endl;
 }
 
 std::optional<FileIdentity> identify_file(const std::string &path) {

@@ -6,6 +6,8 @@
 //   the destination as it was and nothing beside it. Where the file system
 //   has no O_TMPFILE, a hidden named temporary file takes its place.
 // - A symlink is followed: the file it points to is replaced, the link stays.
+// - A file with other hard links is replaced under this name only: the
+//   other names keep the old contents, and a warning says so.
 // - A character device (/dev/null) or a FIFO is written to directly, in
 //   order; so is stdout, named "-".
 // - Anything else (a directory, a socket, a block device) is refused.
@@ -30,12 +32,17 @@ public:
     bool direct() const { return direct_; }
     // Whether the data can be rewritten after the fact (a file's header).
     bool seekable() const { return seekable_; }
+    // Replaces the destination; says the warning below on stderr unless it
+    // was taken.
     void commit();
+    // What the replacement does to the destination's other hard links, or "".
+    std::string take_link_warning() { return std::move(link_warning_); }
 
 private:
     std::string dest_;    // as the user gave it
     std::string target_;  // the file replaced: dest_ with symlinks resolved
     std::string temp_;    // the named temporary file, when O_TMPFILE is not available
+    std::string link_warning_;
     int fd_ = -1;
     int ticket_ = -1;
     bool direct_ = false, seekable_ = true, owns_fd_ = true, committed_ = false;

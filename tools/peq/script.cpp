@@ -1,12 +1,16 @@
 #include "script.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "errors.hpp"
+#include "peq_settings/convert.hpp"
 
 namespace peq_tool {
+
+using peq_settings::json_integer;
 
 long long ScriptEvent::frame_at(int file_rate, int frame_len) const {
     if (frame) return *frame;
@@ -27,7 +31,7 @@ void ScriptEvent::apply(peq_settings::Settings &s, int &record_rate) const {
     if (channels) s.channels = *channels;
 }
 
-Script read_script(const std::string &path, std::vector<std::string> &warnings) {
+Script read_script(const std::string &path, std::vector<std::string> &warnings, int rate) {
     // Read as every settings file is: small regular files, JSON problems
     // with their line and column.
     std::string text;
@@ -56,22 +60,22 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings) 
             const auto &v = it.value();
             const std::string kp = p + "/" + k;
             if (k == "frame") {
-                if (v.is_number_integer() && v.get<long long>() >= 0) ev.frame = v.get<long long>();
-                else err(kp, "must be a frame index from 0");
+                if (const auto n = json_integer(v, 0, LLONG_MAX)) ev.frame = *n;
+                else err(kp, "must be a frame index from 0 to " + std::to_string(LLONG_MAX));
             } else if (k == "seconds") {
-                if (v.is_number() && v.get<double>() >= 0) ev.seconds = v.get<double>();
-                else err(kp, "must be a time in seconds from 0");
+                if (v.is_number() && v.get<double>() >= 0 && v.get<double>() <= max_event_seconds)
+                    ev.seconds = v.get<double>();
+                else
+                    err(kp, "must be a time in seconds from 0 to " + std::to_string(max_event_seconds) +
+                                " (about 31 years)" + (v.is_number() ? "; " + v.dump() + " is not" : ""));
             } else if (k == "scene") {
-                if (v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= PEQ_SCENE_COUNT)
-                    ev.scene = static_cast<int>(v.get<long long>());
+                if (const auto n = json_integer(v, 0, PEQ_SCENE_COUNT)) ev.scene = static_cast<int>(*n);
                 else err(kp, "must be 1 to 22, or 0 for the custom groups");
             } else if (k == "sample_rate") {
-                if (v.is_number_integer() && v.get<long long>() >= lim::min_sample_rate &&
-                    v.get<long long>() <= lim::max_sample_rate)
-                    ev.sample_rate = static_cast<int>(v.get<long long>());
+                if (const auto n = json_integer(v, lim::min_sample_rate, lim::max_sample_rate))
+                    ev.sample_rate = static_cast<int>(*n);
                 else
-                    err(kp, "must be a sampling rate from " + std::to_string(lim::min_sample_rate) + " to " +
-                                std::to_string(lim::max_sample_rate) + " Hz");
+                    err(kp, "must be a sampling rate from " + peq_settings::sample_rate_range_text());
             } else if (k == "master_gain_db") {
                 if (v.is_number() && std::fabs(v.get<double>()) <= lim::master_gain_abs_db)
                     ev.master_gain_db = v.get<double>();
@@ -83,23 +87,23 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings) 
                 if (v.is_boolean()) ev.zero_phase = v.get<bool>();
                 else err(kp, "must be true or false");
             } else if (k == "max_updates") {
-                if (!v.is_number_integer()) err(kp, "must be -1 (the whole sweep at once) or 1 to " + std::to_string(lim::max_updates_high));
-                else if (const auto problem = peq_settings::max_updates_problem(v.get<long long>()); !problem.empty())
+                const auto n = json_integer(v, LLONG_MIN, LLONG_MAX);
+                if (!n) err(kp, "must be -1 (the whole sweep at once) or 1 to " + std::to_string(lim::max_updates_high));
+                else if (const auto problem = peq_settings::max_updates_problem(*n); !problem.empty())
                     err(kp, problem);
-                else ev.max_updates = static_cast<int>(v.get<long long>());
+                else ev.max_updates = static_cast<int>(*n);
             } else if (k == "channels") {
                 std::vector<int> list;
                 bool ok = v.is_array();
                 if (ok)
                     for (const auto &c : v) {
-                        if (!c.is_number_integer() || c.get<long long>() < 1 || c.get<long long>() > PEQ_MAX_CHANNELS)
-                            ok = false;
-                        else list.push_back(static_cast<int>(c.get<long long>()) - 1);
+                        if (const auto n = json_integer(c, 1, PEQ_MAX_CHANNELS)) list.push_back(static_cast<int>(*n) - 1);
+                        else ok = false;
                     }
                 if (ok) ev.channels = list;
                 else err(kp, "must be a list of channel numbers from 1 to 8");
             } else if (k == "config") {
-                auto r = peq_settings::read_config_value(v, path, kp);
+                auto r = peq_settings::read_config_value(v, path, kp, rate);
                 for (const auto &d : r.errors) errors.push_back(d.str());
                 for (const auto &d : r.warnings) warnings.push_back(d.str());
                 if (r.ok()) ev.config = r.settings;
@@ -108,16 +112,25 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings) 
                         "zero_phase, max_updates, channels");
             }
         }
-        if (ev.frame.has_value() == ev.seconds.has_value()) err(p, "give exactly one of \"frame\" and \"seconds\"");
+        if (e.contains("frame") == e.contains("seconds")) err(p, "give exactly one of \"frame\" and \"seconds\"");
         script.events.push_back(ev);
     }
     if (!errors.empty()) {
         std::string msg = "the script has " + std::to_string(errors.size()) + " problem" +
                           (errors.size() == 1 ? "" : "s") + ":";
-        for (const auto &e : errors) msg += "\n  " + e;
-        throw Failure(msg);
+        throw Failure(msg + peq_settings::bounded_list(errors, "\n  ", "problems"));
     }
     return script;
+}
+
+Script script_at_rate(const Script &script, int rate, std::vector<peq_settings::Diagnostic> &errors) {
+    Script out = script;
+    for (auto &e : out.events) {
+        if (!e.config || !e.config->has_source_definitions() || e.config->converted_rate == rate) continue;
+        auto rep = peq_settings::convert_sources(*e.config, rate);
+        errors.insert(errors.end(), rep.errors.begin(), rep.errors.end());
+    }
+    return out;
 }
 
 }  // namespace peq_tool

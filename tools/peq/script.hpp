@@ -39,7 +39,17 @@ struct Script {
     std::vector<ScriptEvent> events;  // in time order
 };
 
+// The latest time a "seconds" event may give: far beyond any recording, and
+// within what a frame index holds at every rate.
+inline constexpr long long max_event_seconds = 1000000000;
+
 // Reads a script file; Failure with every problem, each naming its JSON path.
-Script read_script(const std::string &path, std::vector<std::string> &warnings);
+// Inline configs with source definitions (cookbook bands, targets) are
+// fitted at `rate`, that of the audio when it is known.
+Script read_script(const std::string &path, std::vector<std::string> &warnings,
+                   int rate = peq_settings::default_conversion_rate);
+// The script with those configs fitted again at `rate` where they were
+// fitted at another; the conversion's errors are appended to `errors`.
+Script script_at_rate(const Script &script, int rate, std::vector<peq_settings::Diagnostic> &errors);
 
 }  // namespace peq_tool

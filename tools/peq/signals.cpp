@@ -29,11 +29,24 @@ void say(const char *s) {
     (void)ignored;
 }
 
+// Signals whose default action ends the process: each one removes the named
+// temporary files first. SIGKILL and SIGSTOP cannot be caught.
+constexpr int handled[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
+
 const char *signal_name(int sig) {
     switch (sig) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
+    case SIGALRM: return "SIGALRM";
+    case SIGXFSZ: return "SIGXFSZ (file size limit)";
+    case SIGXCPU: return "SIGXCPU (CPU time limit)";
+    case SIGVTALRM: return "SIGVTALRM";
+    case SIGPROF: return "SIGPROF";
     default: return "SIGPIPE";
     }
 }
@@ -59,8 +72,14 @@ void install_termination_handlers() {
     struct sigaction sa {};
     sa.sa_handler = on_terminating_signal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&sa.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &sa, nullptr);
+    for (int sig : handled) sigaddset(&sa.sa_mask, sig);
+    for (int sig : handled) {
+        // A signal the parent ignores stays ignored (nohup, `trap '' HUP`):
+        // the user asked for the run to survive it.
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
 }
 
 int remember_temp_name(const std::string &path) {

@@ -1,8 +1,12 @@
-// What the terminating signals do: SIGINT, SIGTERM, SIGHUP and SIGPIPE end
-// the tool at once with status 128 + the signal, wherever it waits (in
-// open() on a FIFO, in a read from a pipe). Unnamed temporary files vanish
-// with the process; the handler removes the few named ones registered here
-// and says what became of the outputs.
+// What the terminating signals do: SIGINT, SIGTERM, SIGHUP, SIGPIPE and the
+// other catchable ones whose default ends a process (SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF) end the tool at
+// once with status 128 + the signal, wherever it waits (in open() on a
+// FIFO, in a read from a pipe). Unnamed temporary files vanish with the
+// process; the handler removes the few named ones registered here and says
+// what became of the outputs. A signal inherited as ignored (nohup) stays
+// ignored. SIGKILL cannot be caught: where the file system lacks O_TMPFILE
+// it leaves the hidden `.NAME.peq-XXXXXX` file of an output in progress.
 #pragma once
 
 #include <string>

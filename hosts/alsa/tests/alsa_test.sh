@@ -29,6 +29,11 @@
 #       two aplay processes playing at once through two peq PCMs, fed through
 #       FIFOs so that both streams are open together, each give their own
 #       tool run.
+#   alsa_test.sh NAME loop MESSAGE ENTRY...
+#       aplay through the first PCM of a configuration whose slave chain
+#       leads back to a peq PCM (each ENTRY "NAME|SLAVE|KEYS" a peq PCM, or
+#       a line of ALSA configuration of its own) ends with exit status 1
+#       and MESSAGE, instead of opening PCMs until the stack overflows.
 #   alsa_test.sh NAME refuse "KEYS" MESSAGE [RATE]
 #       aplay through a peq PCM with KEYS (of a file at RATE, 48000 by
 #       default) fails, and its error output holds MESSAGE (the plug-in's).
@@ -164,6 +169,22 @@ concurrent)
   "$PEQ_TOOL" process -q --bits 16 --scene 17 --channels 2 padded_b.wav ref_b.wav
   "$WAV_TOOL" compare out_a.wav ref_a.wav
   "$WAV_TOOL" compare out_b.wav ref_b.wav
+  ;;
+loop)
+  message=$1
+  shift
+  pcms=() lines=()
+  for entry in "$@"; do
+    if [[ $entry == *'|'* ]]; then pcms+=("$entry"); else lines+=("$entry"); fi
+  done
+  conf "${pcms[@]}"
+  printf '%s\n' "${lines[@]}" >>asound.conf
+  "$WAV_TOOL" gen in.wav --rate 48000 --channels 2 --bits 16 --frames 4800
+  status=0
+  host "$APLAY" -q -D "${pcms[0]%%|*}" in.wav 2>aplay.err || status=$?
+  cat aplay.err
+  [[ $status == 1 ]] || { echo "aplay ended with status $status, expected 1"; exit 1; }
+  grep -qF -- "$message" aplay.err || { echo "no message: $message"; exit 1; }
   ;;
 refuse)
   keys=$1 message=$2 rate=${3:-48000}

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "peq/peq.h"
 
 namespace {
@@ -384,6 +386,34 @@ TEST(Element, RateChangeRunsTheRegenerationSweep) {
     for (int f = 1; f < frames; ++f) ref.frame(b.data() + f * kFrame * C, kFrame);
     expect_same(got_a, a, "before the rate change");
     expect_same(got_b, b, "after the rate change");
+}
+
+// A config whose band the stream's rate cannot run (30 kHz at 48 kHz), set
+// while playing, is refused like a broken file: the settings stay.
+TEST(Element, ConfigWithABandTheRateCannotRunLeavesTheSettings) {
+    char path[] = "/tmp/peq_element_band_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string json = R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 30000, "gain_db": 6, "q": 1}]}]})";
+    ASSERT_EQ(write(fd, json.data(), json.size()), static_cast<ssize_t>(json.size()));
+    close(fd);
+    const int C = 2, frames = 8;
+    auto a = make_signal<int16_t>(C, frames * kFrame, 1), b = make_signal<int16_t>(C, frames * kFrame, 2);
+    Settings s;
+    Element el(16, C, 48000, s);
+    el.push_in(a, std::vector<int>(frames, kFrame));
+    auto got_a = el.pull<int16_t>();
+    g_object_set(el.element(), "config", path, nullptr);
+    el.push_in(b, std::vector<int>(frames, kFrame));
+    auto got_b = el.pull<int16_t>();
+    std::remove(path);
+
+    Reference ref(16, C, 48000);
+    ref.set(s);
+    for (int f = 0; f < frames; ++f) ref.frame(a.data() + f * kFrame * C, kFrame);
+    for (int f = 0; f < frames; ++f) ref.frame(b.data() + f * kFrame * C, kFrame);
+    expect_same(got_a, a, "before the config");
+    expect_same(got_b, b, "after the refused config");
 }
 
 // A flush, a new stream and a new sample format each start a fresh instance.

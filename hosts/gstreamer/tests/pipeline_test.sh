@@ -12,6 +12,9 @@
 #       non-interleaved caps through the element give the interleaved samples.
 #   pipeline_test.sh NAME refuse-float
 #       F32 input fails negotiation with a message naming the caps.
+#   pipeline_test.sh NAME refuse-rate CONFIG RATE MESSAGE
+#       a stream at RATE through peq config=CONFIG fails with MESSAGE; the
+#       same config at twice the rate runs.
 #   pipeline_test.sh NAME inspect
 #       gst-inspect-1.0 shows the metadata, caps, ranges and defaults.
 #
@@ -70,6 +73,17 @@ refuse-float)
   fi
   cat launch.log
   grep -q "peq0 can't handle caps audio/x-raw, format=(string)F32LE" launch.log
+  ;;
+refuse-rate)
+  config=$1 rate=$2 message=$3
+  if launch audiotestsrc num-buffers=4 ! audio/x-raw,format=S16LE,rate="$rate" ! peq config="$config" ! fakesink \
+    >launch.log 2>&1; then
+    echo "the stream at $rate Hz was accepted"
+    exit 1
+  fi
+  head -n 3 launch.log
+  grep -qF "$message" launch.log
+  launch audiotestsrc num-buffers=4 ! audio/x-raw,format=S16LE,rate=$((2 * rate)) ! peq config="$config" ! fakesink
   ;;
 inspect)
   host "$GST_INSPECT" --gst-plugin-path="$PLUGIN_DIR" peq >inspect.txt

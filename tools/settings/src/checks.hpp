@@ -18,8 +18,12 @@ struct BandPlaces {
 void check_band(const Band &band, bool q_given, const BandPlaces &at,
                 std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings);
 
+// A value out of range is an error; one the gain stage clamps or moves by
+// 0.05 dB or more goes to `moved`. An import's preamp (`preamp`) is
+// delivered as written after the library, so there the device's level is
+// only noted.
 void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &errors,
-                       std::vector<Diagnostic> &warnings);
+                       std::vector<Diagnostic> &moved, bool preamp = false);
 
 using peq_settings::format_db;
 std::string format_number(double value, int decimals);

@@ -1,5 +1,6 @@
 // The JSON config reader. Every problem is reported with its JSON path;
 // syntax errors with line and column.
+#include <climits>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -44,12 +45,13 @@ struct Reader {
                  long long hi, int &out) {
         const auto it = obj.find(key);
         if (it == obj.end()) return false;
-        if (!it->is_number_integer() || it->get<long long>() < lo || it->get<long long>() > hi) {
+        const auto n = json_integer(*it, lo, hi);
+        if (!n) {
             error(path + "/" + key, "\"" + key + "\" must be a whole number from " + std::to_string(lo) +
                                         " to " + std::to_string(hi));
             return false;
         }
-        out = static_cast<int>(it->get<long long>());
+        out = static_cast<int>(*n);
         return true;
     }
 
@@ -144,13 +146,13 @@ struct Reader {
             return;
         }
         for (size_t i = 0; i < v.size(); ++i) {
-            const auto &e = v[i];
-            if (!e.is_number_integer() || e.get<long long>() < lo || e.get<long long>() > hi) {
+            const auto n = json_integer(v[i], lo, hi);
+            if (!n) {
                 error(path + "/" + std::to_string(i), std::string("must be ") + what + " from " +
                                                           std::to_string(lo) + " to " + std::to_string(hi));
                 continue;
             }
-            out.push_back(static_cast<int>(e.get<long long>()));
+            out.push_back(static_cast<int>(*n));
         }
     }
 
@@ -230,16 +232,34 @@ struct Reader {
 
 }  // namespace
 
+std::optional<long long> json_integer(const json &value, long long lo, long long hi) {
+    // nlohmann keeps integers from 0 as unsigned: those beyond LLONG_MAX
+    // would turn negative through get<long long>.
+    long long n = 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(LLONG_MAX)) return std::nullopt;
+        n = static_cast<long long>(u);
+    } else if (value.is_number_integer()) {
+        n = value.get<long long>();
+    } else {
+        return std::nullopt;
+    }
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
+}
+
 Result read_config_value(const nlohmann::json &value, const std::string &file, const std::string &path,
-                         int rate) {
+                         int rate, std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
+    r.settings.max_error_db = max_error_db;
     Reader{r, file}.top(value, path);
     if (r.ok()) append(r, convert_sources(r.settings, rate));
     return r;
 }
 
-Result read_config(std::string_view text, const std::string &file, int rate) {
+Result read_config(std::string_view text, const std::string &file, int rate, std::optional<double> max_error_db) {
     nlohmann::json v;
     if (auto problem = parse_json_text(text, file, v)) {
         Result r;
@@ -247,7 +267,7 @@ Result read_config(std::string_view text, const std::string &file, int rate) {
         r.errors.push_back(*problem);
         return r;
     }
-    return read_config_value(v, file, "", rate);
+    return read_config_value(v, file, "", rate, max_error_db);
 }
 
 }  // namespace peq_settings

@@ -29,6 +29,18 @@ double fit_top_hz(double rate) { return std::min(fit_high_hz, fit_top_fraction *
 
 Grid fit_grid(double rate, int points) { return log_grid(fit_low_hz, fit_top_hz(rate), points, rate); }
 
+namespace {
+// The search's grid: the fit's, and on to half the rate, where a band's
+// words act too (and where a band near 0 dB would ring unseen).
+Grid search_grid(double rate, int points) {
+    Grid g = fit_grid(rate, points);
+    const double top = fit_top_hz(rate), half = rate / 2.0;
+    constexpr int above = 24;
+    for (int k = 1; k <= above; ++k) g.add(top + (half - top) * k / above, rate);
+    return g;
+}
+}  // namespace
+
 void add_peak_points(Grid &grid, double centre, double q, double rate) {
     // About the bandwidth between the half-gain points, in octaves.
     const double bw = 2.0 * std::asinh(1.0 / (2.0 * std::max(q, 0.05))) / std::log(2.0);
@@ -78,7 +90,7 @@ BandFit fit_cookbook_band(const CookbookFilter &f, int rate) {
     peq_band start{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q), static_cast<int32_t>(f.type)};
     const auto limits = detail::record_limits(start.type, rate);
 
-    Grid grid = fit_grid(rate, 160);
+    Grid grid = search_grid(rate, 160);
     const double q = f.type == BandType::peak ? cookbook_peak_q(f, rate) : f.width_value;
     if (f.type == BandType::peak) add_peak_points(grid, f.freq_hz, q, rate);
     const std::vector<double> want = magnitude_db(source, grid);
@@ -100,7 +112,11 @@ namespace {
 
 std::string db2(double v) { return detail::format_number(v, 2) + " dB"; }
 
-void convert_group(Group &g, int rate, ConversionReport &rep) {
+struct Limits {
+    double shelf_db, target_db;
+};
+
+void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &rep) {
     Grid fine = fit_grid(rate, residual_points);
     if (g.target) {
         const TargetCurve &t = *g.target;
@@ -125,6 +141,15 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
         }
         g.residual_db = fit.max_error_db;
         g.rms_db = fit.rms_error_db;
+        if (!(fit.max_error_db <= limit.target_db)) {
+            rep.errors.push_back({g.where, "the target curve of " + g.name + " cannot be followed with " +
+                                               std::to_string(PEQ_MAX_BANDS) + " bands: the best fit at " +
+                                               std::to_string(rate) + " Hz is off by up to " + db2(fit.max_error_db) +
+                                               " (RMS " + db2(fit.rms_error_db) + "), above the " +
+                                               db2(limit.target_db) +
+                                               " accepted; smooth the curve, or raise the limit with --max-error"});
+            return;
+        }
         rep.notes.push_back({g.where, "the target curve of " + g.name + " is fitted with " +
                                           std::to_string(fit.bands.size()) + " bands at " + std::to_string(rate) +
                                           " Hz: largest error " + db2(fit.max_error_db) + ", RMS " +
@@ -132,6 +157,14 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
                                           detail::format_number(fit_top_hz(rate), 0) + " Hz"});
         return;
     }
+
+    // A source filter of 0 dB changes nothing: no band stands for it (a
+    // record band of 0 dB still has words, and rounding, of its own).
+    std::erase_if(g.bands, [&](const Band &b) {
+        if (!b.cookbook || to_tenths(b.cookbook->gain_db) != 0) return false;
+        rep.notes.push_back({b.where, b.written + ": a filter of 0 dB changes nothing; no band is made for it"});
+        return true;
+    });
 
     std::vector<double> source(fine.size(), 0.0), ours(fine.size(), 0.0);
     bool any = false;
@@ -160,11 +193,12 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
         add_magnitude_db(s, fine, source);
         add_magnitude_db(record_biquad(rate, fit.band), fine, ours);
         const std::string at_rate = " at " + std::to_string(rate) + " Hz";
-        if (!library_shape(cf) && fit.residual_db > shelf_shape_limit_db) {
+        if (!library_shape(cf) && !(fit.residual_db <= limit.shelf_db)) {
             rep.errors.push_back({b.where, b.written + ": the library's shelves have the slope S 1 (Q 0.71); the "
                                                "closest one differs from this shelf by up to " +
-                                               db2(fit.residual_db) + at_rate +
-                                               ", above the 0.50 dB accepted; give Q 0.71 or a 12 dB slope"});
+                                               db2(fit.residual_db) + at_rate + ", above the " + db2(limit.shelf_db) +
+                                               " accepted; give Q 0.71 or a 12 dB slope, or raise the limit with "
+                                               "--max-error"});
         } else if (fit.residual_db > residual_warning_db) {
             rep.warnings.push_back(
                 {b.where, b.written + ": reproduced within " + db2(fit.residual_db) + at_rate +
@@ -187,7 +221,8 @@ void convert_group(Group &g, int rate, ConversionReport &rep) {
 ConversionReport convert_sources(Settings &s, int rate) {
     ConversionReport rep;
     if (!s.has_source_definitions()) return rep;
-    for (auto &g : s.groups) convert_group(g, rate, rep);
+    const Limits limit{s.shelf_error_limit_db(), s.target_error_limit_db()};
+    for (auto &g : s.groups) convert_group(g, rate, limit, rep);
     s.converted_rate = rate;
     return rep;
 }

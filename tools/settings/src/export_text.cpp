@@ -3,46 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/scene_access.hpp"
 #include "peq_settings/convert.hpp"
 #include "peq_settings/export.hpp"
+#include "peq_settings/levels.hpp"
 
 namespace peq_settings {
 
 namespace {
-
-struct ChannelGroup {
-    std::vector<int> channels;  // 0-based
-    std::vector<peq_band> bands;
-};
-
-// The groups as the record runs them, each with the enabled channels it
-// filters; disabled channels are left out.
-std::vector<ChannelGroup> record_groups(const Settings &s, int channels) {
-    const peq_frame_params r = to_record(s, channels);
-    std::vector<ChannelGroup> out;
-    auto bands_of = [&](int slot) {
-        std::vector<peq_band> b;
-        if (r.scene_select) {
-            const auto n = static_cast<uint32_t>(r.scene_select);
-            for (int32_t k = 0; k < peq::control::scene_band_count(n); ++k) b.push_back(peq::control::scene_row(n, k));
-        } else {
-            for (int k = 0; k < r.band_count[slot]; ++k) b.push_back(r.bands[slot][k]);
-        }
-        return b;
-    };
-    for (int slot = 0; slot < PEQ_MAX_GROUPS; ++slot) {
-        ChannelGroup g;
-        for (int c = 0; c < channels; ++c) {
-            const int mapped = r.scene_select ? 0 : (r.group_map >> (3 * c)) & 7;
-            if (mapped == slot && ((r.channel_mask >> c) & 1)) g.channels.push_back(c);
-        }
-        g.bands = bands_of(slot);
-        if (!g.channels.empty() && !g.bands.empty()) out.push_back(g);
-        if (r.scene_select) break;
-    }
-    return out;
-}
 
 std::string fmt(const char *f, double v) {
     char b[64];
@@ -57,13 +24,15 @@ const char *camilla_type(BandType t) {
 
 std::string header(const Settings &s, int rate, int channels, const char *comment) {
     const int32_t mg = to_tenths(s.master_gain_db);
+    const std::string c = comment;
     std::string h;
-    h += std::string(comment) + " Exported by peq from " + s.source + " at " + std::to_string(rate) + " Hz for " +
+    h += c + " Exported by peq from " + printable_utf8(s.source) + " at " + std::to_string(rate) + " Hz for " +
          std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ".\n";
-    h += std::string(comment) + " Audio-EQ-cookbook values that reproduce the equalizer's bands: a peak's Q is\n";
-    h += std::string(comment) + " the record's Q / 10^(|gain| / 40), a shelf's frequency its midpoint.\n";
-    h += std::string(comment) + " The preamp is the level of the equalizer's gain stage: master gain " +
-         fmt("%+.1f", mg / 10.0) + " dB, less 6 dB of headroom, in 0.5 dB steps.\n";
+    h += c + " Audio-EQ-cookbook values that reproduce the equalizer's bands: a peak's Q is\n";
+    h += c + " the record's Q / 10^(|gain| / 40), a shelf's frequency its midpoint.\n";
+    h += c + " The preamp is the one the settings give (their master gain); the device's gain\n";
+    h += c + " stage applies " + fmt("%+.2f", master_gain_applied_db(mg)) + " dB for it: the master gain clamped to\n";
+    h += c + " " + master_gain_range_text() + ", less 6 dB of headroom, in 0.5 dB steps.\n";
     return h;
 }
 
@@ -77,7 +46,7 @@ CookbookFilter printed(const peq_band &b, int rate) {
 }
 
 std::string text_of(const Settings &s, int rate, ExportFormat format, int channels,
-                    const std::vector<ChannelGroup> &groups);
+                    const std::vector<RecordGroup> &groups);
 
 }  // namespace
 
@@ -96,16 +65,38 @@ Exported export_settings(const Settings &s, int rate, ExportFormat format, int c
     return e;
 }
 
+int export_channels(const Settings &s) { return std::max(2, channels_named(s)); }
+
+std::vector<LeftOut> groups_left_out(const Settings &s, int channels) {
+    const auto all = record_groups(s, PEQ_MAX_CHANNELS), kept = record_groups(s, channels);
+    const auto in_record = groups_in_record(s);
+    std::vector<LeftOut> out;
+    for (const auto &g : all) {
+        if (std::any_of(kept.begin(), kept.end(), [&](const RecordGroup &k) { return k.slot == g.slot; })) continue;
+        std::string name = "the scene's group";
+        if (!s.scene && static_cast<size_t>(g.slot) < in_record.size()) {
+            const size_t i = static_cast<size_t>(in_record[static_cast<size_t>(g.slot)]);
+            name = s.groups[i].name.empty() ? "group " + std::to_string(i + 1) : "group '" + s.groups[i].name + "'";
+        }
+        std::string on = "channel" + std::string(g.channels.size() == 1 ? "" : "s");
+        for (size_t k = 0; k < g.channels.size(); ++k) on += (k ? ", " : " ") + std::to_string(g.channels[k] + 1);
+        // An import's groups are named by their channels already.
+        name = name.rfind("group 'channel ", 0) == 0 ? "the group of " + on : name + " (on " + on + ")";
+        out.push_back({name, g.channels.back() + 1});
+    }
+    return out;
+}
+
 namespace {
 
 std::string text_of(const Settings &s, int rate, ExportFormat format, int channels,
-                    const std::vector<ChannelGroup> &groups) {
+                    const std::vector<RecordGroup> &groups) {
     const bool one_for_all = groups.size() == 1 && static_cast<int>(groups[0].channels.size()) == channels;
-    const double preamp = master_gain_applied_db(to_tenths(s.master_gain_db));
+    const std::string preamp = preamp_text(s.master_gain_db, 2);
     std::string out;
     if (format == ExportFormat::apo) {
         out = header(s, rate, channels, "#");
-        out += "Preamp: " + fmt("%.2f", preamp) + " dB\n";
+        out += "Preamp: " + preamp + " dB\n";
         int n = 0;
         for (const auto &g : groups) {
             if (!one_for_all) {
@@ -122,7 +113,7 @@ std::string text_of(const Settings &s, int rate, ExportFormat format, int channe
         return out;
     }
     out = header(s, rate, channels, "#");
-    out += "filters:\n  peq_preamp:\n    type: Gain\n    parameters:\n      gain: " + fmt("%.2f", preamp) +
+    out += "filters:\n  peq_preamp:\n    type: Gain\n    parameters:\n      gain: " + preamp +
            "\n      scale: dB\n";
     std::vector<std::vector<std::string>> names(groups.size());
     for (size_t gi = 0; gi < groups.size(); ++gi)

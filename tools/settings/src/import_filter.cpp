@@ -3,13 +3,13 @@
 //   Filter 1: ON PK Fc 1000 Hz Gain -3.0 dB Q 1.41
 //   Filter 2: ON PK Fc 1000 Hz Gain -3.0 dB BW Oct 0.5
 //   Filter 3: ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70        (or "LSC 12dB Fc ...")
-//   Filter 4: ON LS Fc 80 Hz Gain 3.0 dB                 (REW: corner frequency)
+//   Filter 4: ON LS Fc 80 Hz Gain 3.0 dB
 //
-// PK, PEQ and Modal are the cookbook's peak; LSC and HSC its shelves with the
-// frequency at the midpoint, Q 1/sqrt 2 (slope 12 dB, S 1) unless a Q or a
-// slope in dB (S = dB / 12) is given; LS and HS are shelves given by their
-// corner, the pole frequency of the cookbook shelf, which lies
-// 10^(|gain| / 80) below (LS) or above (HS) the midpoint.
+// PK, PEQ and Modal are the cookbook's peak. A shelf (LS, HS, LSC, HSC) has
+// the slope S 0.9 and its midpoint at Fc unless a Q (the cookbook's Q) or a
+// slope after the type (S = dB / 12) is given; then LS and HS take Fc as
+// the corner, Fc x 10^(|gain| / (80 S)) below the midpoint (LS) or above it
+// (HS), in plain Hz, while LSC and HSC keep Fc as the midpoint.
 #include "import_filter.hpp"
 
 #include <algorithm>
@@ -53,6 +53,22 @@ bool parse_number(std::string text, double &out) {
     return end && *end == '\0' && std::isfinite(out);
 }
 
+double apo_shelf_slope(double q, double gain_db) {
+    const double a = std::pow(10.0, gain_db / 40.0);
+    return 1.0 / ((1.0 / (q * q) - 2.0) / (a + 1.0 / a) + 1.0);
+}
+
+double apo_shelf_midpoint(double corner_hz, double gain_db, double slope, bool low) {
+    const double k = std::pow(10.0, std::fabs(gain_db) / (80.0 * slope));
+    return low ? corner_hz * k : corner_hz / k;
+}
+
+bool rew_thousands(const std::string &number_text) {
+    std::string t = number_text;
+    if (t.find('.') == std::string::npos) std::replace(t.begin(), t.end(), ',', '.');
+    return t.size() >= 5 && t.find_first_of("eE") == std::string::npos && t[t.size() - 4] == '.';
+}
+
 namespace {
 
 const char *const unrealisable[][2] = {
@@ -64,7 +80,7 @@ const char *const unrealisable[][2] = {
 
 // A value with its unit written apart ("1000 Hz") or attached ("1000Hz").
 bool value_with_unit(const std::vector<Token> &t, size_t &i, const std::vector<std::string> &units, double &out,
-                     double &scale) {
+                     double &scale, std::string *number_text = nullptr) {
     scale = 1.0;
     if (i >= t.size()) return false;
     std::string v = t[i].text;
@@ -76,6 +92,7 @@ bool value_with_unit(const std::vector<Token> &t, size_t &i, const std::vector<s
             break;
         }
     if (!parse_number(v, out)) return false;
+    if (number_text) *number_text = v;
     ++i;
     if (i < t.size())
         for (const auto &unit : units)
@@ -91,7 +108,8 @@ bool value_with_unit(const std::vector<Token> &t, size_t &i, const std::vector<s
 }  // namespace
 
 FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::function<Location(int)> &at,
-                       Band &out, std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings) {
+                       Band &out, std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings,
+                       std::vector<Diagnostic> &notes) {
     auto fail = [&](int column, std::string msg) {
         errors.push_back({at(column), std::move(msg)});
         return FilterLine::failed;
@@ -138,19 +156,21 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
     bool has_fc = false, has_gain = false, has_q = false, has_bw = false;
     BandPlaces places{at(type_col), at(type_col), at(type_col), at(type_col)};
     double q = butterworth_q, bw = 0;
+    std::string fc_text;
     while (i < t.size()) {
         const std::string key = upper(t[i].text);
         const int key_col = t[i].column;
         const int value_col = i + 1 < t.size() ? t[i + 1].column : key_col;
         double scale;
-        auto need = [&](bool &seen, const char *what, const std::vector<std::string> &units, double &v) {
+        auto need = [&](bool &seen, const char *what, const std::vector<std::string> &units, double &v,
+                        std::string *number_text = nullptr) {
             if (seen) {
                 fail(key_col, std::string(what) + " is given twice");
                 return false;
             }
             seen = true;
             ++i;
-            if (!value_with_unit(t, i, units, v, scale)) {
+            if (!value_with_unit(t, i, units, v, scale, number_text)) {
                 fail(value_col, std::string("expected a number after ") + what);
                 return false;
             }
@@ -158,7 +178,13 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
         };
         if (key == "FC") {
             places.freq = at(value_col);
-            if (!need(has_fc, "Fc", {"KHZ", "HZ"}, cf.freq_hz)) return FilterLine::failed;
+            if (!need(has_fc, "Fc", {"KHZ", "HZ"}, cf.freq_hz, &fc_text)) return FilterLine::failed;
+            // REW writes a thousands separator: "1.234" is 1234 Hz.
+            if (scale == 1.0 && rew_thousands(fc_text)) {
+                cf.freq_hz *= 1000.0;
+                notes.push_back({places.freq, "Fc " + fc_text + " is read as " + format_number(cf.freq_hz, 0) +
+                                                  " Hz, as Equalizer APO reads it (REW's thousands separator)"});
+            }
         } else if (key == "GAIN") {
             places.gain = at(value_col);
             if (!need(has_gain, "Gain", {"DB"}, cf.gain_db)) return FilterLine::failed;
@@ -187,26 +213,24 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
     if (!peak && has_bw) problem(places.q.column, "a shelf takes Q or a slope, not a bandwidth");
     if (slope_col && has_q) problem(slope_col, "give a slope or Q, not both");
     if (slope_col && !(slope_db > 0.0)) problem(slope_col, "the slope must be above 0 dB");
-    if (corner_shelf && slope_col && std::fabs(slope_db - 12.0) > 1e-9)
-        problem(slope_col, t[1].text + " " + slope_text +
-                               ": a corner shelf is read with the slope 12 dB only (a second-order shelf); for "
-                               "another slope write " +
-                               (cf.type == BandType::low_shelf ? "LSC" : "HSC") + " with the shelf's midpoint");
     if (has_bw && !(bw > 0.0)) problem(places.q.column, "the bandwidth must be above 0 octaves");
     if (!ok) return FilterLine::failed;
 
     if (has_bw) {
         cf.width = CookbookFilter::Width::bandwidth_oct;
         cf.width_value = bw;
-    } else if (slope_col && !corner_shelf) {
+    } else if (slope_col) {
         cf.width = CookbookFilter::Width::slope;
         cf.width_value = slope_db / 12.0;
-    } else {
+    } else if (peak || has_q) {
         cf.width_value = q;
+    } else {
+        cf.width = CookbookFilter::Width::slope;
+        cf.width_value = apo_default_shelf_slope;
     }
-    if (corner_shelf) {
-        const double k = std::pow(10.0, std::fabs(cf.gain_db) / 80.0);
-        cf.freq_hz *= cf.type == BandType::low_shelf ? k : 1.0 / k;
+    if (corner_shelf && (has_q || slope_col)) {
+        const double slope = slope_col ? slope_db / 12.0 : apo_shelf_slope(q, cf.gain_db);
+        cf.freq_hz = apo_shelf_midpoint(cf.freq_hz, cf.gain_db, slope, cf.type == BandType::low_shelf);
     }
 
     out = Band{};

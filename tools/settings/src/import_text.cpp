@@ -41,6 +41,11 @@ const char *const other_commands[] = {"COPY", "DELAY", "CONVOLUTION", "EVAL", "I
                                       "STAGE", "LOUDNESSCORRECTION", "AUTOEQ", "VST", "VSTPLUGIN"};
 
 constexpr int max_include_depth = 16;
+// Include fans out: a file included several times is read each time. The
+// included files and their lines are bounded in all, so that a small tree
+// that includes itself over and over cannot take minutes and gigabytes.
+constexpr int max_included_files = 256;
+constexpr size_t max_included_lines = 100000;
 
 // A channel's processing: filters and target curves in file order.
 struct Item {
@@ -60,6 +65,10 @@ struct Parser {
     int line_no = 0;
     std::vector<Item> items;
     std::array<std::vector<size_t>, PEQ_MAX_CHANNELS> per_channel;
+    std::array<size_t, PEQ_MAX_CHANNELS> filters_on{};  // filter items of each channel
+    int included_files = 0;
+    size_t included_lines = 0;
+    bool include_bound_reported = false;
     std::array<bool, PEQ_MAX_CHANNELS> reported_full{};
     std::array<bool, PEQ_MAX_CHANNELS> selected;
     bool sections = false;
@@ -91,6 +100,8 @@ struct Parser {
 
     void channel(const std::vector<Token> &t, int head_column) {
         sections = true;
+        auto &named = r.settings.channels_named;
+        named = std::max(named, 1);
         std::array<bool, PEQ_MAX_CHANNELS> sel{};
         if (t.empty()) {
             error(head_column, "Channel needs channel names or numbers (L R C SUB RL RR SL SR, 1 to 8, or all)");
@@ -103,8 +114,10 @@ struct Parser {
                 sel.fill(true);
             } else if (auto it = channel_names.find(u); it != channel_names.end()) {
                 sel[static_cast<size_t>(it->second)] = true;
+                named = std::max(named, it->second + 1);
             } else if (detail::parse_number(tok.text, n) && n >= 1 && n <= PEQ_MAX_CHANNELS && n == static_cast<int>(n)) {
                 sel[static_cast<size_t>(n) - 1] = true;
+                named = std::max(named, static_cast<int>(n));
             } else {
                 error(tok.column, "unknown channel \"" + tok.text +
                                       "\"; accepted L R C SUB RL RR SL SR, 1 to 8, or all (the equalizer runs at most 8 channels)");
@@ -119,13 +132,15 @@ struct Parser {
         for (size_t c = 0; c < PEQ_MAX_CHANNELS; ++c) {
             if (!selected[c]) continue;
             per_channel[c].push_back(items.size() - 1);
-            const auto filters = std::count_if(per_channel[c].begin(), per_channel[c].end(),
-                                               [&](size_t k) { return !items[k].curve; });
-            if (filter && filters > PEQ_MAX_BANDS && !reported_full[c]) {
+            if (filter) ++filters_on[c];
+            if (filter && filters_on[c] > PEQ_MAX_BANDS && !reported_full[c]) {
                 reported_full[c] = true;
                 error(column, "more than 10 filters" + (sections ? " for channel " + std::to_string(c + 1) : std::string()) +
                                   ": a channel runs exactly one group of at most 10 bands; remove or merge filters");
-                if (!sections) break;
+                if (!sections) {  // one group for every channel: said once
+                    reported_full.fill(true);
+                    break;
+                }
             }
         }
     }
@@ -133,7 +148,7 @@ struct Parser {
     void filter(const std::vector<Token> &t, int head_column) {
         Item item;
         const auto outcome = detail::read_filter(t, head_column, [&](int c) { return at(c); }, item.band, r.errors,
-                                                 r.warnings);
+                                                 r.warnings, r.notes);
         if (outcome == detail::FilterLine::band) add_item(std::move(item), t.size() > 1 ? t[1].column : head_column);
     }
 
@@ -159,8 +174,24 @@ struct Parser {
         }
         if (static_cast<int>(files.size()) >= max_include_depth)
             return error(column, "Include nested more than " + std::to_string(max_include_depth) + " files deep");
+        if (include_bound_reported) return;
+        if (included_files >= max_included_files) {
+            include_bound_reported = true;
+            return error(column, "Include: more than " + std::to_string(max_included_files) +
+                                     " files included in all (a file included again counts again); the rest is not "
+                                     "read: include each file once");
+        }
         std::string text;
         if (auto problem = read_settings_text(path, text)) return error(column, "Include: " + problem->message);
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+        if (included_lines + lines > max_included_lines) {
+            include_bound_reported = true;
+            return error(column, "Include: more than " + std::to_string(max_included_lines) +
+                                     " included lines in all (a file included again counts again); " + path +
+                                     " and the rest are not read: include each file once");
+        }
+        ++included_files;
+        included_lines += lines;
         const int saved_line = line_no;
         files.push_back(path);
         canonical.push_back(key);
@@ -239,18 +270,9 @@ struct Parser {
             for (size_t k = 0; k < list.size() && k < PEQ_MAX_BANDS; ++k) g.bands.push_back(items[list[k]].band);
             return g;
         }
-        // Curves in series add in dB.
-        TargetCurve sum;
-        for (const auto *c : curves) sum.freq_hz.insert(sum.freq_hz.end(), c->freq_hz.begin(), c->freq_hz.end());
-        std::sort(sum.freq_hz.begin(), sum.freq_hz.end());
-        sum.freq_hz.erase(std::unique(sum.freq_hz.begin(), sum.freq_hz.end()), sum.freq_hz.end());
-        for (double f : sum.freq_hz) {
-            double db = 0;
-            for (const auto *c : curves) db += c->at(f);
-            sum.gain_db.push_back(db);
-        }
-        g.target = sum;
         g.where = items[list.front()].band.where;
+        TargetCurve sum;
+        if (sum_curves(curves, g.where, sum, r.errors)) g.target = sum;
         for (size_t k : list)
             if (!items[k].curve) g.target_filters.push_back(*items[k].band.cookbook);
         return g;
@@ -282,15 +304,17 @@ struct Parser {
         }
         if (items.empty() && settings_seen && r.errors.empty())
             r.warnings.push_back({Location{files.front(), 0, 0, {}}, "no active filter in the file"});
-        if (preamp_seen) detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.warnings);
+        if (preamp_seen) detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.notes, true);
     }
 };
 
 }  // namespace
 
-Result read_import(std::string_view text, const std::string &file, int rate) {
+Result read_import(std::string_view text, const std::string &file, int rate, std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
+    r.settings.master_gain_is_preamp = true;
+    r.settings.max_error_db = max_error_db;
     auto nothing = [&](const std::string &why) {
         Result none;
         none.settings.source = file;
@@ -310,7 +334,9 @@ Result read_import(std::string_view text, const std::string &file, int rate) {
         return nothing("not a single Filter, Preamp or GraphicEQ line (" + std::to_string(p.lines_ignored) +
                        " line" + (p.lines_ignored == 1 ? "" : "s") + " of other text)");
     p.finish();
-    if (r.ok()) append(r, convert_sources(r.settings, rate));
+    // The bands that were read are fitted even when other lines have
+    // errors, so that one pass reports every problem of the file.
+    append(r, convert_sources(r.settings, rate));
     return r;
 }
 

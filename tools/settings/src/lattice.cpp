@@ -21,9 +21,16 @@ void clamp(peq_band &b, const RecordLimits &l) {
     b.q = b.type == PEQ_BAND_PEAK ? std::clamp(b.q, l.q_min, l.q_max) : 7;
 }
 
-peq_band search_band(peq_band start, const RecordLimits &l, const std::function<double(const peq_band &)> &cost,
-                     double &best_cost) {
-    clamp(start, l);
+peq_band search_band(peq_band start, const RecordLimits &limits,
+                     const std::function<double(const peq_band &)> &cost, double &best_cost) {
+    clamp(start, limits);
+    RecordLimits l = limits;
+    auto narrow = [](int32_t &lo, int32_t &hi, int32_t at) {
+        lo = std::max(lo, static_cast<int32_t>(std::floor(at / search_span)));
+        hi = std::min(hi, static_cast<int32_t>(std::ceil(at * search_span)));
+    };
+    narrow(l.fc_min, l.fc_max, start.fc);
+    narrow(l.q_min, l.q_max, start.q);
     peq_band best = start;
     best_cost = cost(best);
     const bool peak = best.type == PEQ_BAND_PEAK;

@@ -19,9 +19,16 @@ struct RecordLimits {
 RecordLimits record_limits(int32_t type, int rate);
 void clamp(peq_band &band, const RecordLimits &limits);
 
+// How far the search may move a band's frequency and Q from its start: a
+// factor either way. The start is already close to the best record; a
+// search let loose could trade a defect where its cost does not look for a
+// smaller cost where it does (a 0 dB band walked to half the rate).
+inline constexpr double search_span = 2.0;
+
 // Coarse-to-fine pattern search from `start` (clamped), then the full
-// neighbourhood of single steps until no neighbour is better. Shelves keep
-// their q. Returns the best band; `cost` of it in best_cost.
+// neighbourhood of single steps until no neighbour is better, within
+// search_span of the start's frequency and Q. Shelves keep their q.
+// Returns the best band; `cost` of it in best_cost.
 peq_band search_band(peq_band start, const RecordLimits &limits,
                      const std::function<double(const peq_band &)> &cost, double &best_cost);
 

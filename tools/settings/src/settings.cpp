@@ -43,6 +43,24 @@ int Settings::band_total() const {
     return n;
 }
 
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what) {
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < listed_at_most; ++i) out += lead + items[i];
+    if (items.size() > listed_at_most)
+        out += lead + "... and " + std::to_string(items.size() - listed_at_most) + " more " + what;
+    return out;
+}
+
+std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list) {
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const auto &d : list) out.push_back(d.str());
+    return out;
+}
+
+double Settings::shelf_error_limit_db() const { return max_error_db.value_or(limits::default_shelf_error_db); }
+double Settings::target_error_limit_db() const { return max_error_db.value_or(limits::default_target_error_db); }
+
 bool Settings::has_source_definitions() const {
     for (const auto &g : groups) {
         if (g.target) return true;
@@ -95,6 +113,15 @@ std::string max_updates_problem(long long value) {
     if (value < limits::max_updates_low || value > limits::max_updates_high)
         return "max_updates " + std::to_string(value) + " is out of range; " + accepted;
     return "";
+}
+
+std::string sample_rate_range_text() {
+    return std::to_string(limits::min_sample_rate) + " to " + std::to_string(limits::max_sample_rate) + " Hz";
+}
+
+std::string sample_rate_problem(long long rate) {
+    if (rate >= limits::min_sample_rate && rate <= limits::max_sample_rate) return "";
+    return "sampling rate " + std::to_string(rate) + " Hz is out of range: accepted " + sample_rate_range_text();
 }
 
 double master_gain_applied_db(int32_t record_master_gain) {
@@ -206,7 +233,7 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
 }
 
 void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &errors,
-                       std::vector<Diagnostic> &warnings) {
+                       std::vector<Diagnostic> &moved, bool preamp) {
     if (!std::isfinite(db) || std::fabs(db) > limits::master_gain_abs_db) {
         errors.push_back({at, "master gain " + format_number(db, 2) + " dB is out of range; accepted " +
                                   format_number(-limits::master_gain_abs_db, 0) + " to +" +
@@ -214,18 +241,30 @@ void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &e
                                   master_gain_range_text() + ")"});
         return;
     }
+    const double applied = master_gain_applied_db(to_tenths(db));
+    const std::string delivered = "; the tool delivers " + format_db(db) +
+                                  " after the library unless asked for the library's level";
     if (db < limits::master_gain_low_db - 0.05 || db > limits::master_gain_high_db + 0.05) {
-        warnings.push_back({at, "master gain " + format_db(db) + " is clamped by the library to the range " +
-                                    master_gain_range_text()});
+        if (preamp)
+            moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage clamps it to " +
+                                     master_gain_range_text() + " and applies " + format_db(applied) + delivered});
+        else
+            moved.push_back({at, "master gain " + format_db(db) + " is clamped by the library to the range " +
+                                     master_gain_range_text()});
         return;
     }
     // The gain stage works in 0.5 dB steps below a fixed headroom.
     const double headroom = limits::master_gain_headroom_db;
-    const double applied = master_gain_applied_db(to_tenths(db));
-    if (std::fabs(applied - (db - headroom)) >= 0.05)
-        warnings.push_back({at, "master gain " + format_db(db) + " is applied as " + format_db(applied) +
-                                    ": the gain stage takes " + format_number(headroom, 0) + " dB of headroom (" +
-                                    format_db(db - headroom) + ") and moves in 0.5 dB steps, toward 0 dB"});
+    if (std::fabs(applied - (db - headroom)) < 0.05) return;
+    if (preamp) {
+        moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage applies " + format_db(applied) +
+                                 " (" + format_number(headroom, 0) + " dB of headroom, in 0.5 dB steps toward 0 dB)" +
+                                 delivered});
+        return;
+    }
+    moved.push_back({at, "master gain " + format_db(db) + " is applied as " + format_db(applied) +
+                             ": the gain stage takes " + format_number(headroom, 0) + " dB of headroom (" +
+                             format_db(db - headroom) + ") and moves in 0.5 dB steps, toward 0 dB"});
 }
 
 }  // namespace detail
@@ -241,7 +280,22 @@ bool looks_like_config(const std::string &path, std::string_view text) {
     return false;
 }
 
-Result read_settings_file(const std::string &path, FileKind kind, int rate) {
+bool looks_like_camilladsp(const std::string &path, std::string_view text) {
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.ends_with(".yml") || lower.ends_with(".yaml")) return true;
+    // A top-level key of a CamillaDSP configuration at the start of a line;
+    // Equalizer APO's commands are "Filter:", never "filters:".
+    for (const char *key : {"filters:", "pipeline:", "devices:", "mixers:"}) {
+        const std::string_view k(key);
+        if (text.starts_with(k)) return true;
+        for (size_t at = text.find(k); at != std::string_view::npos; at = text.find(k, at + 1))
+            if (text[at - 1] == '\n') return true;
+    }
+    return false;
+}
+
+Result read_settings_file(const std::string &path, FileKind kind, int rate, std::optional<double> max_error_db) {
     std::string text;
     if (auto problem = read_settings_text(path, text)) {
         Result r;
@@ -250,23 +304,22 @@ Result read_settings_file(const std::string &path, FileKind kind, int rate) {
         return r;
     }
     const bool json = kind == FileKind::automatic ? looks_like_config(path, text) : kind == FileKind::config;
-    return json ? read_config(text, path, rate) : read_import(text, path, rate);
+    if (json) return read_config(text, path, rate, max_error_db);
+    if (looks_like_camilladsp(path, text)) return read_camilladsp(text, path, rate, max_error_db);
+    return read_import(text, path, rate, max_error_db);
 }
 
 void check_stream(const Settings &settings, int sample_rate, int channel_count,
                   std::vector<Diagnostic> &errors) {
-    const double nyquist = sample_rate / 2.0;
+    // The rule for bands a rate cannot run is the host kit's, shared with the
+    // GStreamer element and the ALSA and LV2 plug-ins.
     for (const auto &g : settings.groups) {
         for (const auto &b : g.bands) {
             if (!(b.freq_hz < limits::max_freq_hz)) continue;  // out of range whatever the rate: reported
-            if (to_tenths(b.freq_hz) >= to_tenths(nyquist)) {
-                errors.push_back({b.where, "frequency " + detail::format_number(b.freq_hz, 1) +
-                                               " Hz is at or above half the sampling rate (" +
-                                               detail::format_number(nyquist, 1) + " Hz at " +
-                                               std::to_string(sample_rate) +
-                                               " Hz); accepted from 1 Hz to below " +
-                                               detail::format_number(nyquist, 1) + " Hz"});
-            }
+            const peq_band rb = to_record_band(b);
+            char message[640];
+            if (peq_host_band_check(sample_rate, &rb, message, sizeof message) != PEQ_HOST_BAND_OK)
+                errors.push_back({b.where, message});
         }
     }
     if (settings.channels) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "checks.hpp"
 #include "peq_settings/target.hpp"
@@ -57,25 +58,58 @@ bool finish(TargetCurve &t, const Location &at, std::vector<Diagnostic> &errors)
     return true;
 }
 
-bool point(double f, double db, const Location &at, TargetCurve &out, std::vector<Diagnostic> &errors) {
-    if (!(f > 0.0) || f > 1e6) {
-        errors.push_back({at, "frequency " + detail::format_number(f, 2) + " Hz is out of range; accepted above 0 Hz"});
+// The points of a curve as read, with those out of range counted: a file
+// of absolute levels (REW's SPL export, around 75 dB) has hundreds of them
+// and gets one explanation instead of one error per point.
+struct Points {
+    Points(TargetCurve &curve, std::vector<Diagnostic> &list) : out(curve), errors(list) {}
+    TargetCurve &out;
+    std::vector<Diagnostic> &errors;
+    size_t total = 0, loud = 0, bad = 0;
+    std::optional<Diagnostic> first_bad;
+
+    void add(double f, double db, const Location &at) {
+        ++total;
+        std::string problem;
+        if (!(f > 0.0) || f > 1e6)
+            problem = "frequency " + detail::format_number(f, 2) + " Hz is out of range; accepted above 0 Hz";
+        else if (std::fabs(db) > limits::max_target_db)
+            problem = "gain " + detail::format_number(db, 2) + " dB is out of range; accepted -60 to +60 dB";
+        if (db > limits::max_target_db / 2) ++loud;
+        if (problem.empty()) {
+            out.freq_hz.push_back(f);
+            out.gain_db.push_back(db);
+            return;
+        }
+        if (!first_bad) first_bad = Diagnostic{at, problem};
+        ++bad;
+    }
+
+    // Appends the problems; false when there were any.
+    bool report(const std::string &file) {
+        if (bad == 0) return true;
+        if (bad > 1 && 2 * loud > total) {
+            errors.push_back({first_bad->where,
+                              std::to_string(loud) + " of the " + std::to_string(total) + " points of " + file +
+                                  " are above +30 dB: these are absolute levels (a measurement's SPL, as REW "
+                                  "exports it), not a target in dB around 0; give the correction to apply, e.g. "
+                                  "the target minus the measurement, normalised to 0 dB at 1 kHz"});
+            return false;
+        }
+        errors.push_back(*first_bad);
+        if (bad > 1)
+            errors.push_back({Location{}, std::to_string(bad - 1) + " more point" + (bad == 2 ? "" : "s") + " of " +
+                                              file + " out of range"});
         return false;
     }
-    if (std::fabs(db) > 60.0) {
-        errors.push_back({at, "gain " + detail::format_number(db, 2) + " dB is out of range; accepted -60 to +60 dB"});
-        return false;
-    }
-    out.freq_hz.push_back(f);
-    out.gain_db.push_back(db);
-    return true;
-}
+};
 
 }  // namespace
 
 bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &out, std::vector<Diagnostic> &errors) {
     out = {};
     const size_t before = errors.size();
+    Points points(out, errors);
     size_t start = 0;
     int index = 0;
     while (start <= values.size()) {
@@ -91,8 +125,9 @@ bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &
                                       " is not a frequency and a gain, as in \"GraphicEQ: 20 -1.5; 25 -1.2\""});
             continue;
         }
-        point(f, db, at, out, errors);
+        points.add(f, db, at);
     }
+    points.report(at.file.empty() ? "the GraphicEQ line" : at.file);
     return errors.size() == before && finish(out, at, errors);
 }
 
@@ -100,6 +135,7 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
     out = {};
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const size_t before = errors.size();
+    Points points(out, errors);
     int line_no = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -123,8 +159,9 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
         // Comments ('*' in REW, '#') and header rows: lines that do not start
         // with two numbers.
         if (cols.size() < 2 || !number(cols[0], f) || !number(cols[1], db)) continue;
-        point(f, db, at, out, errors);
+        points.add(f, db, at);
     }
+    points.report(file);
     if (errors.size() != before) return false;
     if (out.freq_hz.empty()) {
         errors.push_back({Location{}, "no target curve in " + file +
@@ -132,6 +169,28 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
         return false;
     }
     return finish(out, Location{file, 0, 0, {}}, errors);
+}
+
+bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at, TargetCurve &sum,
+                std::vector<Diagnostic> &errors) {
+    sum = {};
+    for (const auto *c : curves) sum.freq_hz.insert(sum.freq_hz.end(), c->freq_hz.begin(), c->freq_hz.end());
+    std::sort(sum.freq_hz.begin(), sum.freq_hz.end());
+    sum.freq_hz.erase(std::unique(sum.freq_hz.begin(), sum.freq_hz.end()), sum.freq_hz.end());
+    for (double f : sum.freq_hz) {
+        double db = 0;
+        for (const auto *c : curves) db += c->at(f);
+        sum.gain_db.push_back(db);
+    }
+    const auto worst = std::max_element(sum.gain_db.begin(), sum.gain_db.end(),
+                                        [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    if (worst == sum.gain_db.end() || std::fabs(*worst) <= limits::max_target_db) return true;
+    const size_t k = static_cast<size_t>(worst - sum.gain_db.begin());
+    errors.push_back({at, std::to_string(curves.size()) + " GraphicEQ lines on the same channels add up to " +
+                              detail::format_db(*worst) + " at " + detail::format_number(sum.freq_hz[k], 1) +
+                              " Hz, beyond the " + detail::format_number(limits::max_target_db, 0) +
+                              " dB a target curve may reach; lower or remove a line"});
+    return false;
 }
 
 }  // namespace peq_settings

@@ -33,9 +33,6 @@ void add_peak_points(Grid &grid, double centre_hz, double q, double rate);
 
 // Residuals above this are reported as warnings.
 inline constexpr double residual_warning_db = 0.1;
-// A shelf of another slope than the library's is accepted when the best
-// record shelf follows it within this.
-inline constexpr double shelf_shape_limit_db = 0.5;
 
 // The library band (unrounded) equal to a cookbook filter where the shapes
 // agree: every peak, shelves of S 1 (Q 1/sqrt 2); other shelves start there.
@@ -61,8 +58,9 @@ struct ConversionReport {
 };
 // Fits every source definition of `settings` at `rate` (cookbook bands one
 // by one, target groups as a whole) and stores the record values and the
-// residuals of bands and groups. Errors name shelves the library cannot
-// follow within 0.5 dB; warnings residuals above 0.1 dB.
+// residuals of bands and groups. Errors name shelves and target curves the
+// library cannot follow within the settings' limits (shelf_error_limit_db,
+// target_error_limit_db); warnings residuals above 0.1 dB.
 ConversionReport convert_sources(Settings &settings, int rate);
 
 // Appends a report's diagnostics to a reader's result.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "peq_settings/settings.hpp"
 
@@ -22,5 +23,17 @@ struct Exported {
     double residual_db = 0.0;
 };
 Exported export_settings(const Settings &settings, int rate, ExportFormat format, int channels);
+
+// The channels an export covers unless told: every channel the settings
+// name, at least 2.
+int export_channels(const Settings &settings);
+// The groups with bands that run only on channels beyond `channels`, which
+// an export for that many leaves out: "group 'centre' (on channel 3)" and
+// the channel count that takes them in.
+struct LeftOut {
+    std::string group;
+    int channels_needed = 0;
+};
+std::vector<LeftOut> groups_left_out(const Settings &settings, int channels);
 
 }  // namespace peq_settings

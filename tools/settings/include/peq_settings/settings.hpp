@@ -125,16 +125,44 @@ inline constexpr double master_gain_headroom_db = PEQ_MASTER_GAIN_HEADROOM / 10.
 inline constexpr double master_gain_abs_db = 100.0;
 inline constexpr int max_updates_low = PEQ_MAX_UPDATES_ALL;  // the whole sweep on one frame
 inline constexpr int max_updates_high = PEQ_MAX_UPDATES_MAX;
+// A target curve's points (and several curves summed) lie within +-60 dB.
+inline constexpr double max_target_db = 60.0;
+// The largest error of a fitted shape accepted unless the user raises it:
+// a shelf of another slope or Q than the library's S 1, and a target curve
+// fitted with at most 10 bands.
+inline constexpr double default_shelf_error_db = 0.5;
+inline constexpr double default_target_error_db = 3.0;
+// The largest limit the user may give.
+inline constexpr double max_error_limit_db = 60.0;
 }  // namespace limits
 
 // "+6.0 dB", "-3.5 dB"
 std::string format_db(double db);
+
+// Lists of problems are said up to this many entries, then counted, so that
+// a file of 200,000 bad entries gives a screenful, not megabytes.
+inline constexpr size_t listed_at_most = 20;
+// The first listed_at_most items, each after `lead`, and then
+// lead + "... and N more <what>" for the rest.
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what);
+std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list);
 // "-14.0 to +1.0 dB": the range the library clamps the master gain to.
 std::string master_gain_range_text();
 
 // What is wrong with a max_updates value, or "" when the library takes it:
 // -1, or 1 to 80 (0 would never finish a regeneration sweep).
 std::string max_updates_problem(long long value);
+
+// "1000 to 768000 Hz": the sampling rates of limits, for messages.
+std::string sample_rate_range_text();
+// What is wrong with the sampling rate of a stream or a file, or "" when it
+// lies within limits (the same rule whatever the settings).
+std::string sample_rate_problem(long long rate);
+
+// The whole number a JSON value holds when it is one from lo to hi; nothing
+// for fractions, other types and integers beyond that range (an unsigned
+// 18446744073709551615 is not -1).
+std::optional<long long> json_integer(const nlohmann::json &value, long long lo, long long hi);
 
 double max_gain_db(BandType type);
 
@@ -147,12 +175,26 @@ struct Settings {
     // Enabled (filtered) channels, 0-based; none given means every channel.
     std::optional<std::vector<int>> channels;
     double master_gain_db = 0.0;
+    // An import's master gain is the preamp of the program the file comes
+    // from: the level its user hears, which the tool delivers by default.
+    // A config's is the record's value, which the device's gain stage
+    // applies below its headroom.
+    bool master_gain_is_preamp = false;
+    // The highest channel (from 1) an import's Channel lines name, at least 1
+    // when it has any; 0 otherwise. Channels beyond still run a group.
+    int channels_named = 0;
     bool zero_phase = false;
     int max_updates = PEQ_DEFAULT_MAX_UPDATES;
     Location scene_where, master_gain_where, channels_where;
     // The sampling rate the source definitions were last fitted at; 0 when
     // no band has one.
     int converted_rate = 0;
+    // The largest error accepted where a shape is fitted (limits below);
+    // the user may raise it (--max-error). Kept for every later conversion.
+    std::optional<double> max_error_db;
+
+    double shelf_error_limit_db() const;
+    double target_error_limit_db() const;
 
     int band_total() const;
     bool has_source_definitions() const;  // cookbook bands or target groups
@@ -173,20 +215,30 @@ inline constexpr int default_conversion_rate = PEQ_DEFAULT_SAMPLE_RATE;
 
 // Readers. `file` names the source in diagnostics; Include lines of an
 // import are read relative to it.
-Result read_config(std::string_view text, const std::string &file, int rate = default_conversion_rate);
+// `max_error_db` raises (or lowers) the fit limits of Settings::max_error_db.
+Result read_config(std::string_view text, const std::string &file, int rate = default_conversion_rate,
+                   std::optional<double> max_error_db = {});
 // A config given as an already parsed JSON value (a script's inline config);
 // `path` is the JSON path of the value, used as the prefix of diagnostics.
 Result read_config_value(const nlohmann::json &value, const std::string &file,
-                         const std::string &path, int rate = default_conversion_rate);
-Result read_import(std::string_view text, const std::string &file, int rate = default_conversion_rate);
+                         const std::string &path, int rate = default_conversion_rate,
+                         std::optional<double> max_error_db = {});
+// Equalizer APO, AutoEQ and REW text.
+Result read_import(std::string_view text, const std::string &file, int rate = default_conversion_rate,
+                   std::optional<double> max_error_db = {});
+// CamillaDSP YAML: the Biquad and Gain filters its pipeline runs.
+Result read_camilladsp(std::string_view text, const std::string &file, int rate = default_conversion_rate,
+                       std::optional<double> max_error_db = {});
 
-// Reads FILE as a config or an import text; `automatic` takes JSON for a
-// .json name or a leading '{'. A file that cannot be read is an error of
-// the result.
+// Reads FILE as a config or an import; `automatic` takes JSON for a .json
+// name or a leading '{'. An import is CamillaDSP YAML for a .yml or .yaml
+// name or a top-level "filters:" or "pipeline:" key, Equalizer APO text
+// otherwise. A file that cannot be read is an error of the result.
 enum class FileKind { automatic, config, import };
 Result read_settings_file(const std::string &path, FileKind kind = FileKind::automatic,
-                          int rate = default_conversion_rate);
+                          int rate = default_conversion_rate, std::optional<double> max_error_db = {});
 bool looks_like_config(const std::string &path, std::string_view text);
+bool looks_like_camilladsp(const std::string &path, std::string_view text);
 
 // Settings files are small: a regular file of at most this size.
 inline constexpr size_t max_settings_file_bytes = size_t{1} << 20;
@@ -194,8 +246,15 @@ inline constexpr size_t max_settings_file_bytes = size_t{1} << 20;
 // directories, devices, FIFOs and files above 1 MiB, each with a message
 // naming the file; returns the problem or nothing.
 std::optional<Diagnostic> read_settings_text(const std::string &path, std::string &text);
-// Parses JSON text: syntax errors and numbers out of the double range
-// (1e999) are an error naming the file, line and column.
+
+// Text for a file or a drawing that must be UTF-8 (a comment naming a file,
+// a plot's label): file names are bytes, so each byte of an invalid
+// sequence becomes U+FFFD, and control characters (a newline in a name)
+// become U+FFFD too, so that the text stays on its line.
+std::string printable_utf8(std::string_view text);
+// Parses JSON text: syntax errors, numbers out of the double range (1e999)
+// and a key given twice in one object are an error naming the file, line
+// and column (for a duplicate, of both keys).
 std::optional<Diagnostic> parse_json_text(std::string_view text, const std::string &file,
                                           nlohmann::json &out);
 
@@ -225,6 +284,19 @@ peq_frame_params to_record(const Settings &settings, int channel_count,
 // Beside the record: the settings group (index into Settings::groups) that
 // each group of the record holds, in the record's order.
 std::vector<int> groups_in_record(const Settings &settings);
+// The groups the record runs on a stream of `channel_count` channels: each
+// slot with bands and the enabled channels it filters (0-based); a scene is
+// one group with its bands. Disabled channels are left out.
+struct RecordGroup {
+    int slot = 0;
+    std::vector<int> channels;
+    std::vector<peq_band> bands;
+};
+std::vector<RecordGroup> record_groups(const Settings &settings, int channel_count,
+                                       ZeroPhaseGains gains = ZeroPhaseGains::as_written);
+// The channels the settings name: an import's Channel lines, a config's
+// channel_groups and channels lists (at least 1).
+int channels_named(const Settings &settings);
 // The record gain `delivered` sends for a custom band's gain in zero-phase
 // mode: half of it, to 0.1 dB, halves away from zero (peq_host.h).
 int32_t zero_phase_record_gain(int32_t record_gain);

@@ -22,6 +22,11 @@ bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &
 bool parse_target(std::string_view text, const std::string &file, TargetCurve &out,
                   std::vector<Diagnostic> &errors);
 
+// Curves in series (several GraphicEQ lines on one channel) add in dB; a
+// sum beyond +-60 dB is an error at `at`.
+bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at, TargetCurve &sum,
+                std::vector<Diagnostic> &errors);
+
 struct TargetFit {
     std::vector<peq_band> bands;  // record values, in frequency order
     double max_error_db = 0.0, rms_error_db = 0.0;
