@@ -26,7 +26,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
 
 namespace peq::design {
 
