@@ -4,9 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "commands.hpp"
-#include "design/biquad_double.hpp"
+#include "peq_predict/biquad_double.hpp"
 #include "errors.hpp"
 #include "numeric_options.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "peq_settings/settings.hpp"
 

@@ -7,8 +7,8 @@
 #include <iomanip>
 #include <iostream>
 
-#include "../../conform/generator/generate.h"
-#include "../../conform/generator/set_folder.h"
+#include "generator/generate.h"
+#include "generator/set_folder.h"
 #include "audio_io.hpp"
 #include "commands.hpp"
 #include "device_stream.hpp"

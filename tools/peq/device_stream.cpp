@@ -1,8 +1,8 @@
 #include "device_stream.hpp"
 
-#include "../../conform/common/case_files.h"
-#include "../../conform/common/le_words.h"
-#include "../../conform/common/record_words.h"
+#include "common/case_files.h"
+#include "common/le_words.h"
+#include "common/record_words.h"
 #include "errors.hpp"
 
 namespace peq_tool {

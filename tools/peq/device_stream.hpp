@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../conform/common/manifest.h"
+#include "common/manifest.h"
 #include "peq/peq_limits.h"
 
 namespace peq_tool {

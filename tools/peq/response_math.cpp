@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "control/scene_access.hpp"
-#include "control/zero_phase_gain.hpp"
-#include "design/biquad_double.hpp"
+#include "peq_predict/scene_access.hpp"
+#include "peq_predict/zero_phase_gain.hpp"
+#include "peq_predict/biquad_double.hpp"
 #include "errors.hpp"
 #include "instance.hpp"
 #include "peq_settings/cookbook.hpp"

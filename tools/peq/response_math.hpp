@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "peq_settings/settings.hpp"
 
@@ -21,7 +22,7 @@ struct Section {
 };
 
 // The section of the library's double design before rounding
-// (src/design/biquad_double.hpp): the doubles it converts to words.
+// (src/predict/peq_predict/biquad_double.hpp): the doubles it converts to words.
 Section designed_section(int rate, const peq_band &band);
 // The section the coefficient words realise (Q31 words times scale).
 Section section_from_words(const peq_coef &coef);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "peq_settings/settings.hpp"
 

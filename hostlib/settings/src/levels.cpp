@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "control/zero_phase_gain.hpp"
+#include "peq_predict/zero_phase_gain.hpp"
 #include "peq_settings/cookbook.hpp"
 
 namespace peq_settings {

@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "design/crmath/crmath.hpp"
-#include "design/design_common.hpp"
-#include "design/ieee_ops.hpp"
+#include "peq_predict/crmath/crmath.hpp"
+#include "peq_predict/design_common.hpp"
+#include "peq_predict/ieee_ops.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::design {

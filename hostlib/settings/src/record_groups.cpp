@@ -2,7 +2,7 @@
 // exporters write and what the automatic preamp measures.
 #include <algorithm>
 
-#include "control/scene_access.hpp"
+#include "peq_predict/scene_access.hpp"
 #include "peq_settings/settings.hpp"
 
 namespace peq_settings {

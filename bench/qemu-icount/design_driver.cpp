@@ -29,6 +29,7 @@
 
 #include "peq/peq.h"
 #include "peq_test_support.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 // The plugin records its count on each entry: a leaf without branches.

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "peq_host.h"
 

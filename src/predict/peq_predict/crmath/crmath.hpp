@@ -14,8 +14,8 @@
 // and cos in double-double arithmetic.
 #pragma once
 
-#include "design/crmath/dd.hpp"
-#include "design/crmath/fixed.hpp"
+#include "peq_predict/crmath/dd.hpp"
+#include "peq_predict/crmath/fixed.hpp"
 
 namespace peq::crmath {
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "peq_settings/settings.hpp"
 

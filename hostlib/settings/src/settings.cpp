@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "checks.hpp"
-#include "control/master_gain.hpp"
+#include "peq_predict/master_gain.hpp"
 #include "peq_host.h"
 #include "peq_settings/convert.hpp"
 #include "peq_settings/settings.hpp"

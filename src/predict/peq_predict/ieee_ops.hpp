@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "design/crmath/fixed.hpp"
+#include "peq_predict/crmath/fixed.hpp"
 
 namespace peq::design {
 

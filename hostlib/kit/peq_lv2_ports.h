@@ -1,6 +1,8 @@
 /*
- * The ports of the peq LV2 plug-in, shared by the plug-in and the program
- * that writes its Turtle description, so that the two cannot disagree.
+ * The ports of the peq LV2 plug-in, shared by the plug-in, the program
+ * that writes its Turtle description and the settings library's PipeWire
+ * export, so that they cannot disagree. Here in the host kit because a
+ * program and a library below the programs both need it.
  *
  * Both variants (mono, stereo) have the audio inputs first, then the audio
  * outputs, then the controls below in this order.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
 
 namespace peq::control {
 
