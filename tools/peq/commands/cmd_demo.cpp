@@ -1,4 +1,6 @@
 // `peq demo`: a test signal through a scene, with its response plot.
+#include "cmd_demo.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <complex>
@@ -9,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "audio_io.hpp"
-#include "commands.hpp"
+#include "process_file.hpp"
 #include "errors.hpp"
 #include "plot.hpp"
 #include "progress.hpp"
@@ -58,53 +60,51 @@ std::vector<double> pink_noise(size_t n) {
 
 }  // namespace
 
-void add_demo_command(CLI::App &app) {
-    struct Options {
-        int scene = 5;
-        std::string dir = "peq-demo";
-    };
-    auto opt = std::make_shared<Options>();
+void setup_subcommand_demo(CLI::App &app) {
+    auto opt = std::make_shared<DemoOptions>();
     auto *cmd = app.add_subcommand("demo", "Make a test signal, equalize it with a scene, plot the response");
     cmd->add_option("--scene", opt->scene, "Scene to use (default 5)")->check(CLI::Range(1, PEQ_SCENE_COUNT));
     cmd->add_option("--dir", opt->dir, "Folder for the results (default ./peq-demo)");
-    cmd->callback([opt] {
-        if (mkdir(opt->dir.c_str(), 0777) != 0 && errno != EEXIST)
-            throw Failure(opt->dir + ": cannot create the folder");
-        // Both channels: a sweep at -6 dBFS, half a second of silence, pink noise at -6 dBFS peak.
-        auto signal = log_sweep(4.0);
-        signal.resize(signal.size() + rate / 2, 0.0);
-        for (double v : pink_noise(4 * rate)) signal.push_back(v);
-        std::vector<int32_t> frames(signal.size() * 2);
-        for (size_t i = 0; i < signal.size(); ++i)
-            frames[2 * i] = frames[2 * i + 1] = static_cast<int32_t>(std::lround(signal[i] * 0.5 * 32767)) << 16;
-        const std::string input = opt->dir + "/input.wav", output = opt->dir + "/output.wav";
-        {
-            SafeOutput out(input);
-            AudioWriter w(out, AudioFormat{2, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}},
-                          static_cast<int64_t>(signal.size()));
-            w.write(frames.data(), static_cast<int64_t>(signal.size()));
-            w.close();
-            out.commit();
-        }
-        ProcessJob job;
-        job.settings.scene = opt->scene;
-        job.settings.source = "scene " + std::to_string(opt->scene);
-        auto result = process_file(input, output, job, nullptr);
+    cmd->callback([opt] { run_demo(*opt); });
+}
 
-        ResponseOptions ro;
-        ro.measure = true;
-        const auto set = compute_response(job.settings, ro);
-        const std::string svg = opt->dir + "/response.svg", png = opt->dir + "/response.png",
-                          csv = opt->dir + "/response.csv";
-        write_plot(set, svg, PlotFormat::svg);
-        write_plot(set, png, PlotFormat::png);
-        write_csv(set, csv);
-        std::cout << "peq demo, scene " << opt->scene << " at " << rate << " Hz:\n"
-                  << "  " << input << "   test signal: 4 s log sweep 20 Hz to 20 kHz, 0.5 s silence, 4 s pink noise\n"
-                  << "  " << output << "  the signal equalized by the library (" << result.summary << ")\n"
-                  << "  " << svg << ", " << png << "  response: designed, coefficient words, measured\n"
-                  << "  " << csv << "  the plotted curves as numbers\n";
-    });
+void run_demo(const DemoOptions &opt) {
+    if (mkdir(opt.dir.c_str(), 0777) != 0 && errno != EEXIST)
+        throw Failure(opt.dir + ": cannot create the folder");
+    // Both channels: a sweep at -6 dBFS, half a second of silence, pink noise at -6 dBFS peak.
+    auto signal = log_sweep(4.0);
+    signal.resize(signal.size() + rate / 2, 0.0);
+    for (double v : pink_noise(4 * rate)) signal.push_back(v);
+    std::vector<int32_t> frames(signal.size() * 2);
+    for (size_t i = 0; i < signal.size(); ++i)
+        frames[2 * i] = frames[2 * i + 1] = static_cast<int32_t>(std::lround(signal[i] * 0.5 * 32767)) << 16;
+    const std::string input = opt.dir + "/input.wav", output = opt.dir + "/output.wav";
+    {
+        SafeOutput out(input);
+        AudioWriter w(out, AudioFormat{2, rate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {}},
+                      static_cast<int64_t>(signal.size()));
+        w.write(frames.data(), static_cast<int64_t>(signal.size()));
+        w.close();
+        out.commit();
+    }
+    ProcessJob job;
+    job.stream.settings.scene = opt.scene;
+    job.stream.settings.source = "scene " + std::to_string(opt.scene);
+    auto result = process_file(input, output, job, nullptr);
+
+    ResponseOptions ro;
+    ro.measure = true;
+    const auto set = compute_response(job.stream.settings, ro);
+    const std::string svg = opt.dir + "/response.svg", png = opt.dir + "/response.png",
+                      csv = opt.dir + "/response.csv";
+    write_plot(set, svg, PlotFormat::svg);
+    write_plot(set, png, PlotFormat::png);
+    write_csv(set, csv);
+    std::cout << "peq demo, scene " << opt.scene << " at " << rate << " Hz:\n"
+              << "  " << input << "   test signal: 4 s log sweep 20 Hz to 20 kHz, 0.5 s silence, 4 s pink noise\n"
+              << "  " << output << "  the signal equalized by the library (" << result.summary << ")\n"
+              << "  " << svg << ", " << png << "  response: designed, coefficient words, measured\n"
+              << "  " << csv << "  the plotted curves as numbers\n";
 }
 
 }  // namespace peq_tool

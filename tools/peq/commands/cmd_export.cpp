@@ -1,9 +1,11 @@
 // `peq export`: settings back to Equalizer APO or CamillaDSP, as the
 // audio-EQ-cookbook values that reproduce the equalizer's curve.
+#include "cmd_export.hpp"
+
 #include <cstdio>
 #include <iostream>
 
-#include "commands.hpp"
+#include "cli_settings.hpp"
 #include "numeric_options.hpp"
 #include "errors.hpp"
 #include "peq_settings/export.hpp"
@@ -11,14 +13,8 @@
 
 namespace peq_tool {
 
-void add_export_command(CLI::App &app) {
-    struct Options {
-        std::string file, format, output = "-";
-        int rate = PEQ_DEFAULT_SAMPLE_RATE, channels = 0;
-        bool config = false, import = false;
-        std::optional<double> max_error_db;
-    };
-    auto opt = std::make_shared<Options>();
+void setup_subcommand_export(CLI::App &app) {
+    auto opt = std::make_shared<ExportOptions>();
     auto *cmd = app.add_subcommand("export", "Write settings as Equalizer APO text or CamillaDSP YAML");
     cmd->add_option("SETTINGS", opt->file, "A config (JSON) or import (EQ text) file")->required();
     cmd->add_option("--format", opt->format, "apo (Equalizer APO, AutoEQ, REW text) or camilladsp (YAML)")
@@ -31,31 +27,33 @@ void add_export_command(CLI::App &app) {
     add_max_error_option(*cmd, opt->max_error_db);
     auto *c = cmd->add_flag("--config", opt->config, "Read SETTINGS as a JSON config whatever its name");
     cmd->add_flag("--import", opt->import, "Read SETTINGS as an import (EQ text, or CamillaDSP YAML by its name or content) whatever its name")->excludes(c);
-    cmd->callback([opt] {
-        using peq_settings::FileKind;
-        const FileKind kind = opt->config ? FileKind::config : opt->import ? FileKind::import : FileKind::automatic;
-        auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate, opt->max_error_db);
-        const int channels = opt->channels ? opt->channels : peq_settings::export_channels(r.settings);
-        peq_settings::check_stream(r.settings, opt->rate, channels, r.errors);
-        print_notes(r.notes);
-        print_warnings(r.warnings);
-        if (!r.ok()) fail_with(r.errors, opt->file);
-        // A group that only channels beyond the stream's run is not in the
-        // export: said, with the count that writes it.
-        for (const auto &g : peq_settings::groups_left_out(r.settings, channels))
-            std::cerr << "warning: " << g.group << " is left out of a " << channels << "-channel export; --channels "
-                      << g.channels_needed << " writes it\n";
-        const auto e = peq_settings::export_settings(
-            r.settings, opt->rate,
-            opt->format == "apo" ? peq_settings::ExportFormat::apo : peq_settings::ExportFormat::camilladsp,
-            channels);
-        write_text_output(opt->output, e.text);
-        char line[160];
-        std::snprintf(line, sizeof line, "the exported filters follow the equalizer's bands within %.3f dB at %d Hz\n",
-                      e.residual_db, opt->rate);
-        std::cerr << line;
-        if (opt->output != "-") std::cerr << "wrote " << opt->output << "\n";
-    });
+    cmd->callback([opt] { run_export(*opt); });
+}
+
+void run_export(const ExportOptions &opt) {
+    using peq_settings::FileKind;
+    const FileKind kind = opt.config ? FileKind::config : opt.import ? FileKind::import : FileKind::automatic;
+    auto r = peq_settings::read_settings_file(opt.file, kind, opt.rate, opt.max_error_db);
+    const int channels = opt.channels ? opt.channels : peq_settings::export_channels(r.settings);
+    peq_settings::check_stream(r.settings, opt.rate, channels, r.errors);
+    print_notes(r.notes);
+    print_warnings(r.warnings);
+    if (!r.ok()) fail_with(r.errors, opt.file);
+    // A group that only channels beyond the stream's run is not in the
+    // export: said, with the count that writes it.
+    for (const auto &g : peq_settings::groups_left_out(r.settings, channels))
+        std::cerr << "warning: " << g.group << " is left out of a " << channels << "-channel export; --channels "
+                  << g.channels_needed << " writes it\n";
+    const auto e = peq_settings::export_settings(
+        r.settings, opt.rate,
+        opt.format == "apo" ? peq_settings::ExportFormat::apo : peq_settings::ExportFormat::camilladsp,
+        channels);
+    write_text_output(opt.output, e.text);
+    char line[160];
+    std::snprintf(line, sizeof line, "the exported filters follow the equalizer's bands within %.3f dB at %d Hz\n",
+                  e.residual_db, opt.rate);
+    std::cerr << line;
+    if (opt.output != "-") std::cerr << "wrote " << opt.output << "\n";
 }
 
 }  // namespace peq_tool

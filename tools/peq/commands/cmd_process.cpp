@@ -1,6 +1,8 @@
 // `peq process`: equalize audio files with the library, at its best by
 // default or exactly as the device would (--as-device): the options, and
 // the batch of files in parallel jobs.
+#include "cmd_process.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -13,10 +15,12 @@
 #include <thread>
 
 #include "audio_io.hpp"
-#include "commands.hpp"
+#include "cli_settings.hpp"
 #include "errors.hpp"
+#include "frame_length.hpp"
 #include "numeric_options.hpp"
 #include "peq_settings/convert.hpp"
+#include "process_file.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
 #include "warnings.hpp"
@@ -65,15 +69,8 @@ void refuse_overwrites(const std::vector<WorkItem> &work) {
 
 }  // namespace
 
-void add_process_command(CLI::App &app) {
-    struct Options {
-        std::vector<std::string> files;
-        std::string out_dir, script, container, sample_format, dither, makeup, preamp;
-        int jobs = 1, frame = PEQ_DEFAULT_FRAME_LEN, bits = 0;
-        bool planar = false, as_device = false, quiet = false, strict_length = false;
-        SettingsOptions settings;
-    };
-    auto opt = std::make_shared<Options>();
+void setup_subcommand_process(CLI::App &app) {
+    auto opt = std::make_shared<ProcessOptions>();
     auto *cmd = app.add_subcommand("process", "Equalize audio files with the library (at its best, or --as-device)");
     cmd->add_option("files", opt->files, "IN OUT, or several inputs with --out-dir; '-' is stdin or stdout")
         ->required();
@@ -113,118 +110,147 @@ void add_process_command(CLI::App &app) {
                   "An input that ends before the length its header claims (a cut file or stream) is an error: "
                   "exit status 1 and no OUT file (a stream already written stays cut), instead of a warning");
 
-    cmd->callback([opt] {
-        if (opt->quiet) silence_warnings();
-        ProcessJob job;
-        // Imports are fitted at the rate of the audio: the first input's now,
-        // every other rate's once below.
-        std::vector<int> rates;
-        // Only regular files are looked at: a FIFO or stdin is read once, by
-        // its job, which converts at the rate it finds.
-        for (size_t i = 0; i < (opt->out_dir.empty() ? std::min<size_t>(1, opt->files.size()) : opt->files.size()); ++i) {
-            struct stat st {};
-            if (opt->files[i] == "-" || stat(opt->files[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            SF_INFO info{};
-            if (SNDFILE *f = sf_open(opt->files[i].c_str(), SFM_READ, &info)) {
-                if (info.samplerate > 0 && std::find(rates.begin(), rates.end(), info.samplerate) == rates.end())
-                    rates.push_back(info.samplerate);
-                sf_close(f);
-            }
-        }
-        const int first_rate = rates.empty() ? peq_settings::default_conversion_rate : rates[0];
-        job.settings = opt->settings.resolve(true, first_rate);
-        for (size_t i = 1; i < rates.size() && job.settings.has_source_definitions(); ++i) {
-            auto other = job.settings;
-            auto rep = peq_settings::convert_sources(other, rates[i]);
-            print_warnings(rep.warnings);
-            if (!rep.errors.empty()) fail_with(rep.errors, job.settings.source + " at " + std::to_string(rates[i]) + " Hz");
-            job.at_rate[rates[i]] = other;
-        }
-        job.frame_len = opt->frame;
-        if (opt->bits) job.bits = opt->bits;
-        job.planar = opt->planar;
-        job.as_device = opt->as_device;
-        job.strict_length = opt->strict_length;
-        if (!opt->container.empty()) job.container = container_from_name(opt->container);
-        if (!opt->sample_format.empty()) job.subtype = subtype_from_name(opt->sample_format);
-        if (!opt->dither.empty()) job.dither = opt->dither == "tpdf";
-        if (!opt->preamp.empty()) job.level = level_from_name(opt->preamp);
-        if (opt->makeup == "auto") {
-            if (job.level && *job.level == Level::library)
-                throw UsageError("--makeup auto delivers the settings' level (it is --preamp file): it cannot go with "
-                                 "--preamp library");
-            if (!job.level) job.level = Level::preamp;
-        } else if (!opt->makeup.empty()) {
-            job.makeup_db = parse_finite("--makeup", opt->makeup, -40, 40, "'auto' or a gain in dB");
-        }
-        if (job.as_device && (job.dither.value_or(false) || job.makeup_db || !opt->makeup.empty() || job.level))
-            throw UsageError("--as-device writes the library's samples unchanged, at the device's level: it takes no "
-                             "--makeup, no --preamp and no --dither tpdf");
-        const Level level = job.level.value_or(default_level(job.settings));
-        if (level != Level::library && opt->script.size())
-            warn("the level is set from the master gain of the first frame; the script's changes of the master "
-                 "gain are applied by the library's gain stage, in its steps");
-        check_frame_length(job.frame_len, job.settings.zero_phase);
+    cmd->callback([opt] { run_process(*opt); });
+}
 
-        std::vector<WorkItem> work;
-        if (opt->out_dir.empty()) {
-            if (opt->files.size() != 2)
-                throw UsageError("give IN OUT, or several inputs with --out-dir DIR");
-            work.push_back({opt->files[0], opt->files[1]});
-        } else {
-            for (const auto &f : opt->files) {
-                if (f == "-") throw UsageError("stdin ('-') has no name to write into --out-dir; give IN OUT");
-                work.push_back({f, (std::filesystem::path(opt->out_dir) / base_name(f)).string()});
-            }
-            refuse_overwrites(work);
-            if (mkdir(opt->out_dir.c_str(), 0777) != 0 && errno != EEXIST)
-                throw Failure(opt->out_dir + ": cannot create the output directory: " + std::strerror(errno));
-        }
+namespace {
 
-        Script script;
-        if (!opt->script.empty()) {
-            std::vector<std::string> warnings;
-            script = read_script(opt->script, warnings, first_rate);
-            for (const auto &w : warnings) warn(w);
-            job.script = &script;
+// Imports are fitted at the rate of the audio: the first input's now, every
+// other rate's once in make_job. Only regular files are looked at: a FIFO or
+// stdin is read once, by its job, which converts at the rate it finds.
+std::vector<int> input_rates(const ProcessOptions &opt) {
+    std::vector<int> rates;
+    for (size_t i = 0; i < (opt.out_dir.empty() ? std::min<size_t>(1, opt.files.size()) : opt.files.size()); ++i) {
+        struct stat st {};
+        if (opt.files[i] == "-" || stat(opt.files[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        SF_INFO info{};
+        if (SNDFILE *f = sf_open(opt.files[i].c_str(), SFM_READ, &info)) {
+            if (info.samplerate > 0 && std::find(rates.begin(), rates.end(), info.samplerate) == rates.end())
+                rates.push_back(info.samplerate);
+            sf_close(f);
         }
+    }
+    return rates;
+}
 
-        ProgressBoard board(!opt->quiet);
-        std::atomic<size_t> next{0};
-        std::atomic<int> failures{0};
-        std::mutex usage_mutex;
-        std::exception_ptr usage;
-        const bool single = work.size() == 1;
-        auto worker = [&] {
-            for (size_t i; (i = next++) < work.size();) {
-                try {
-                    const auto r = process_file(work[i].in, work[i].out, job, &board);
-                    if (!opt->quiet) {
-                        for (const auto &w : r.warnings) board.message(w);
-                        for (const auto &w : r.clip_warnings) board.message(w);
-                        board.message(r.summary);
-                    }
-                } catch (const UsageError &) {
-                    if (single) throw;
-                    std::lock_guard<std::mutex> lock(usage_mutex);
-                    if (!usage) usage = std::current_exception();
-                    ++failures;
-                } catch (const std::exception &e) {
-                    if (single) throw;
-                    board.message(std::string("error: ") + e.what());
-                    ++failures;
+// The job every file of the batch runs, but its script.
+ProcessJob make_job(const ProcessOptions &opt, const std::vector<int> &rates) {
+    ProcessJob job;
+    const int first_rate = rates.empty() ? peq_settings::default_conversion_rate : rates[0];
+    job.stream.settings = opt.settings.resolve(true, first_rate);
+    const auto &settings = job.stream.settings;
+    for (size_t i = 1; i < rates.size() && settings.has_source_definitions(); ++i) {
+        auto other = settings;
+        auto rep = peq_settings::convert_sources(other, rates[i]);
+        print_warnings(rep.warnings);
+        if (!rep.errors.empty()) fail_with(rep.errors, settings.source + " at " + std::to_string(rates[i]) + " Hz");
+        job.at_rate[rates[i]] = other;
+    }
+    job.stream.frame_len = opt.frame;
+    if (opt.bits) job.bits = opt.bits;
+    job.stream.planar = opt.planar;
+    job.stream.as_device = opt.as_device;
+    job.strict_length = opt.strict_length;
+    if (!opt.container.empty()) job.container = container_from_name(opt.container);
+    if (!opt.sample_format.empty()) job.subtype = subtype_from_name(opt.sample_format);
+    if (!opt.dither.empty()) job.dither = opt.dither == "tpdf";
+    if (!opt.preamp.empty()) job.level = level_from_name(opt.preamp);
+    if (opt.makeup == "auto") {
+        if (job.level && *job.level == Level::library)
+            throw UsageError("--makeup auto delivers the settings' level (it is --preamp file): it cannot go with "
+                             "--preamp library");
+        if (!job.level) job.level = Level::preamp;
+    } else if (!opt.makeup.empty()) {
+        job.makeup_db = parse_finite("--makeup", opt.makeup, -40, 40, "'auto' or a gain in dB");
+    }
+    if (job.stream.as_device && (job.dither.value_or(false) || job.makeup_db || !opt.makeup.empty() || job.level))
+        throw UsageError("--as-device writes the library's samples unchanged, at the device's level: it takes no "
+                         "--makeup, no --preamp and no --dither tpdf");
+    const Level level = job.level.value_or(default_level(settings));
+    if (level != Level::library && opt.script.size())
+        warn("the level is set from the master gain of the first frame; the script's changes of the master "
+             "gain are applied by the library's gain stage, in its steps");
+    return job;
+}
+
+// IN OUT, or each input into --out-dir, which is made only once no output
+// would replace an input or another output.
+std::vector<WorkItem> plan_work(const ProcessOptions &opt) {
+    std::vector<WorkItem> work;
+    if (opt.out_dir.empty()) {
+        if (opt.files.size() != 2)
+            throw UsageError("give IN OUT, or several inputs with --out-dir DIR");
+        work.push_back({opt.files[0], opt.files[1]});
+    } else {
+        for (const auto &f : opt.files) {
+            if (f == "-") throw UsageError("stdin ('-') has no name to write into --out-dir; give IN OUT");
+            work.push_back({f, (std::filesystem::path(opt.out_dir) / base_name(f)).string()});
+        }
+        refuse_overwrites(work);
+        if (mkdir(opt.out_dir.c_str(), 0777) != 0 && errno != EEXIST)
+            throw Failure(opt.out_dir + ": cannot create the output directory: " + std::strerror(errno));
+    }
+    return work;
+}
+
+// The files in --jobs parallel jobs. A single file's error is the command's;
+// in a batch each failure is reported and counted, and a usage error ends
+// the command once every job is done.
+void run_batch(const std::vector<WorkItem> &work, const ProcessJob &job, const ProcessOptions &opt) {
+    ProgressBoard board(!opt.quiet);
+    std::atomic<size_t> next{0};
+    std::atomic<int> failures{0};
+    std::mutex usage_mutex;
+    std::exception_ptr usage;
+    const bool single = work.size() == 1;
+    auto worker = [&] {
+        for (size_t i; (i = next++) < work.size();) {
+            try {
+                const auto r = process_file(work[i].in, work[i].out, job, &board);
+                if (!opt.quiet) {
+                    for (const auto &w : r.warnings) board.message(w);
+                    for (const auto &w : r.clip_warnings) board.message(w);
+                    board.message(r.summary);
                 }
+            } catch (const UsageError &) {
+                if (single) throw;
+                std::lock_guard<std::mutex> lock(usage_mutex);
+                if (!usage) usage = std::current_exception();
+                ++failures;
+            } catch (const std::exception &e) {
+                if (single) throw;
+                board.message(std::string("error: ") + e.what());
+                ++failures;
             }
-        };
-        const int jobs = std::min<int>(opt->jobs, static_cast<int>(work.size()));
-        std::vector<std::thread> threads;
-        for (int j = 1; j < jobs; ++j) threads.emplace_back(worker);
-        worker();
-        for (auto &t : threads) t.join();
-        if (usage) std::rethrow_exception(usage);
-        if (failures) throw Failure(std::to_string(failures.load()) + " of " + std::to_string(work.size()) +
-                                    " file" + (work.size() == 1 ? "" : "s") + " failed");
-    });
+        }
+    };
+    const int jobs = std::min<int>(opt.jobs, static_cast<int>(work.size()));
+    std::vector<std::thread> threads;
+    for (int j = 1; j < jobs; ++j) threads.emplace_back(worker);
+    worker();
+    for (auto &t : threads) t.join();
+    if (usage) std::rethrow_exception(usage);
+    if (failures) throw Failure(std::to_string(failures.load()) + " of " + std::to_string(work.size()) +
+                                " file" + (work.size() == 1 ? "" : "s") + " failed");
+}
+
+}  // namespace
+
+void run_process(const ProcessOptions &opt) {
+    if (opt.quiet) silence_warnings();
+    const auto rates = input_rates(opt);
+    ProcessJob job = make_job(opt, rates);
+    Script script;
+    if (!opt.script.empty()) {
+        std::vector<std::string> warnings;
+        script = read_script(opt.script, warnings, rates.empty() ? peq_settings::default_conversion_rate : rates[0]);
+        for (const auto &w : warnings) warn(w);
+        job.stream.script = &script;
+    }
+    // Once, for the settings and every change of the script, before any
+    // file is opened or folder made.
+    check_frame_length(job.stream.frame_len, job.stream.settings, job.stream.script);
+    run_batch(plan_work(opt), job, opt);
 }
 
 }  // namespace peq_tool
