@@ -3,6 +3,8 @@
 // peq_vectors program), for peq_conform and `peq verify`. With
 // --device-input WAVDIR it also writes, for every case a device can play as
 // one stream, the input as WAVDIR/CASE.wav.
+#include "cmd_vectors.hpp"
+
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -10,7 +12,6 @@
 #include "generator/generate.h"
 #include "generator/set_folder.h"
 #include "audio_io.hpp"
-#include "commands.hpp"
 #include "device_stream.hpp"
 #include "errors.hpp"
 #include "safe_output.hpp"
@@ -59,12 +60,8 @@ int write_device_inputs(const std::string &set_dir, const fs::path &wav_dir) {
 
 }  // namespace
 
-void add_vectors_command(CLI::App &app) {
-    struct Options {
-        std::string dir, device_input;
-        bool quick = false;
-    };
-    auto opt = std::make_shared<Options>();
+void setup_subcommand_vectors(CLI::App &app) {
+    auto opt = std::make_shared<VectorsOptions>();
     auto *cmd = app.add_subcommand(
         "vectors", "Write the conformance set (golden vectors) that peq_conform and `peq verify` check a port against");
     cmd->add_option("DIR", opt->dir, "Folder for the set (created if missing)")->required();
@@ -72,21 +69,23 @@ void add_vectors_command(CLI::App &app) {
     cmd->add_option("--device-input", opt->device_input,
                     "Also write each case a device can play as one stream as WAVDIR/CASE.wav")
         ->type_name("WAVDIR");
-    cmd->callback([opt] {
-        prepare_folder(opt->dir);
-        conform_set_summary summary{};
-        char error[600];
-        if (conform_generate_set(opt->dir.c_str(), opt->quick ? 1 : 0, &summary, error, sizeof error) != 0)
-            throw Failure(error);
-        std::cout << "wrote the " << (opt->quick ? "quick" : "full") << " set: " << summary.cases << " cases, "
-                  << summary.frames << " frames, " << std::fixed << std::setprecision(1) << static_cast<double>(summary.bytes) / 1e6 << " MB in "
-                  << opt->dir << "\n";
-        if (!opt->device_input.empty()) {
-            const int n = write_device_inputs(opt->dir, opt->device_input);
-            std::cout << "wrote the input of " << n << " cases as WAV files in " << opt->device_input << "\n";
-        }
-        std::cout << "check a build of the library: peq_conform " << opt->dir << "\n";
-    });
+    cmd->callback([opt] { run_vectors(*opt); });
+}
+
+void run_vectors(const VectorsOptions &opt) {
+    prepare_folder(opt.dir);
+    conform_set_summary summary{};
+    char error[600];
+    if (conform_generate_set(opt.dir.c_str(), opt.quick ? 1 : 0, &summary, error, sizeof error) != 0)
+        throw Failure(error);
+    std::cout << "wrote the " << (opt.quick ? "quick" : "full") << " set: " << summary.cases << " cases, "
+              << summary.frames << " frames, " << std::fixed << std::setprecision(1) << static_cast<double>(summary.bytes) / 1e6 << " MB in "
+              << opt.dir << "\n";
+    if (!opt.device_input.empty()) {
+        const int n = write_device_inputs(opt.dir, opt.device_input);
+        std::cout << "wrote the input of " << n << " cases as WAV files in " << opt.device_input << "\n";
+    }
+    std::cout << "check a build of the library: peq_conform " << opt.dir << "\n";
 }
 
 }  // namespace peq_tool

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,21 @@
 
 namespace peq_tool {
 
+// What a stream runs, as the command line chose it: the same for every file
+// of a batch (a file's own rate may refit the settings and the script).
+struct StreamSetup {
+    peq_settings::Settings settings;
+    const Script *script = nullptr;
+    int frame_len = PEQ_DEFAULT_FRAME_LEN;  // samples per channel per library frame
+    bool planar = false;
+    bool as_device = false;
+};
+
 struct StreamConfig {
     int channels = 2;
     int sample_rate = PEQ_DEFAULT_SAMPLE_RATE;
     int bits = 16;          // library sample width: 16 or 32
-    int frame_len = PEQ_DEFAULT_FRAME_LEN;    // samples per channel per library frame
-    bool planar = false;
-    bool as_device = false;
-    peq_settings::Settings settings;
-    const Script *script = nullptr;
+    StreamSetup setup;
     OutputPlan output;      // how the library's samples reach the file
 };
 
@@ -44,12 +51,14 @@ struct StreamStats {
 // Called after every frame, from the calling thread, with the file frames done so far.
 using Progress = std::function<void(int64_t)>;
 
-// The longest real-time frame the tool runs, samples per channel.
-inline constexpr int max_frame_len = 65536;
-// Frame lengths the tool takes: 1 to max_frame_len in real time,
-// PEQ_MIN_ZERO_PHASE_FRAME to PEQ_MAX_ZERO_PHASE_FRAME in zero-phase mode.
-// Throws UsageError naming the range.
-void check_frame_length(int frame_len, bool zero_phase);
+// The default stream primes the instance with silent frames until the
+// regeneration sweep is over; settings whose sweep never ends within
+// PEQ_HOST_PRIMING_LIMIT frames stop the stream with this error.
+struct PrimingUnfinished : std::runtime_error {
+    int max_updates;
+    explicit PrimingUnfinished(int max_updates_in_force)
+        : std::runtime_error("the regeneration sweep did not finish"), max_updates(max_updates_in_force) {}
+};
 
 // Throws Failure with every problem of the settings for this stream (band
 // frequencies at the record's rates, channels present), script included.

@@ -7,6 +7,7 @@
 
 #include "errors.hpp"
 #include "numeric_options.hpp"
+#include "settings_overrides.hpp"
 #include "peq_host.h"
 #include "warnings.hpp"
 
@@ -135,21 +136,22 @@ peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {
     } else if (required) {
         throw UsageError("give the settings: --scene N (1 to 22), --config FILE or --import FILE");
     }
-    std::vector<peq_settings::Diagnostic> errors, warnings;
+    SettingsOverrides overrides;
+    overrides.master_gain_db = master_gain_db;
     if (master_gain_db) {
-        s.master_gain_db = *master_gain_db;
         s.master_gain_where = peq_settings::Location{"--master-gain", 0, 0, {}};
         if (*master_gain_db < peq_settings::limits::master_gain_low_db - 0.05 ||
             *master_gain_db > peq_settings::limits::master_gain_high_db + 0.05)
             warn("--master-gain " + peq_settings::format_db(*master_gain_db) + " is clamped by the library to the range " +
                  peq_settings::master_gain_range_text());
     }
-    if (zero_phase) s.zero_phase = true;
-    if (max_updates) s.max_updates = *max_updates;
+    if (zero_phase) overrides.zero_phase = true;
+    overrides.max_updates = max_updates;
     if (!channels.empty()) {
-        s.channels = parse_channel_list(channels);
+        overrides.channels = parse_channel_list(channels);
         s.channels_where = peq_settings::Location{"--channels", 0, 0, {}};
     }
+    apply_overrides(overrides, s);
     return s;
 }
 

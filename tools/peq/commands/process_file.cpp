@@ -1,5 +1,7 @@
 // One file through the library: reading, the stream, the output's format,
 // dither and makeup, and the summary of what happened to the audio.
+#include "process_file.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -7,9 +9,10 @@
 #include <set>
 
 #include "audio_io.hpp"
-#include "commands.hpp"
+#include "cli_settings.hpp"
 #include "errors.hpp"
 #include "instance.hpp"
+#include "peq_host.h"
 #include "peq_settings/convert.hpp"
 #include "progress.hpp"
 #include "safe_output.hpp"
@@ -90,30 +93,28 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     StreamConfig sc;
     sc.channels = fmt.channels;
     sc.sample_rate = fmt.sample_rate;
+    const bool as_device = job.stream.as_device;
     const int device_bits = format_bits(fmt.format) <= 16 ? 16 : 32;
-    sc.bits = job.bits ? *job.bits : (job.as_device ? device_bits : 32);
-    sc.frame_len = job.frame_len;
-    sc.planar = job.planar;
-    sc.as_device = job.as_device;
-    sc.settings = job.settings;
+    sc.bits = job.bits ? *job.bits : (as_device ? device_bits : 32);
+    sc.setup = job.stream;
+    auto &settings = sc.setup.settings;
     // Imports are fitted at the audio's rate; the command reported them.
-    if (sc.settings.has_source_definitions() && sc.settings.converted_rate != fmt.sample_rate) {
+    if (settings.has_source_definitions() && settings.converted_rate != fmt.sample_rate) {
         if (auto it = job.at_rate.find(fmt.sample_rate); it != job.at_rate.end()) {
-            sc.settings = it->second;
+            settings = it->second;
         } else {
-            const auto rep = peq_settings::convert_sources(sc.settings, fmt.sample_rate);
+            const auto rep = peq_settings::convert_sources(settings, fmt.sample_rate);
             if (!rep.errors.empty()) fail_with(rep.errors, in + " (" + std::to_string(fmt.sample_rate) + " Hz)");
         }
     }
     // The script's inline configs likewise.
     Script script_here;
-    if (job.script) {
+    if (job.stream.script) {
         std::vector<peq_settings::Diagnostic> errors;
-        script_here = script_at_rate(*job.script, fmt.sample_rate, errors);
+        script_here = script_at_rate(*job.stream.script, fmt.sample_rate, errors);
         if (!errors.empty()) fail_with(errors, in + " (" + std::to_string(fmt.sample_rate) + " Hz)");
-        sc.script = &script_here;
+        sc.setup.script = &script_here;
     }
-    check_frame_length(sc.frame_len, sc.settings.zero_phase);
     std::vector<std::string> warnings;
     try {
         check_stream_settings(sc, warnings);
@@ -121,24 +122,24 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
         throw Failure(in + ": " + e.what());
     }
     for (const auto &w : warnings) emit(board, "warning: " + w, true);
-    if (const auto advice = zero_phase_advice(sc.settings, fmt.sample_rate, sc.frame_len); !advice.empty())
+    if (const auto advice = zero_phase_advice(settings, fmt.sample_rate, sc.setup.frame_len); !advice.empty())
         emit(board, "warning: " + advice, true);
 
     AudioFormat ofmt = fmt;
-    ofmt.format = job.as_device ? choose_device_output_format(fmt, out, job.container, job.subtype, sc.bits)
+    ofmt.format = as_device ? choose_device_output_format(fmt, out, job.container, job.subtype, sc.bits)
                                 : choose_output_format(fmt, out, job.container, job.subtype);
 
     OutputPlan &plan = sc.output;
-    plan.passthrough = job.as_device;
+    plan.passthrough = as_device;
     plan.library_bits = sc.bits;
     plan.file_bits = file_bits_of(ofmt.format);
     plan.shorts = shorts_are_exact(ofmt.format);
     const bool narrows = plan.file_bits < 32 && plan.file_bits < (sc.bits == 16 ? 16 : 32);
     // The level: the device's with --as-device, else as asked (an automatic
     // preamp from the cascade at this file's rate and channels).
-    const LevelPlan level = plan_level(sc.settings, job.as_device ? Level::library : job.level.value_or(default_level(sc.settings)),
-                                       job.as_device ? std::nullopt : job.makeup_db, fmt.sample_rate, fmt.channels);
-    if (!job.as_device) {
+    const LevelPlan level = plan_level(settings, as_device ? Level::library : job.level.value_or(default_level(settings)),
+                                       as_device ? std::nullopt : job.makeup_db, fmt.sample_rate, fmt.channels);
+    if (!as_device) {
         plan.makeup = level.factor;
         plan.dither = job.dither.value_or(plan.file_bits <= 16) && (narrows || plan.makeup) && plan.file_bits < 32;
     }
@@ -160,9 +161,16 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     Sink sink;
     sink.write32 = [&](const int32_t *b, int64_t n) { writer.write(b, n); };
     if (plan.shorts) sink.write16 = [&](const int16_t *b, int64_t n) { writer.write(b, n); };
-    auto stats = run_stream(sc, source, sink, [&](int64_t done) {
-        if (board) board->update(line, static_cast<double>(done) / rate);
-    });
+    StreamStats stats;
+    try {
+        stats = run_stream(sc, source, sink, [&](int64_t done) {
+            if (board) board->update(line, static_cast<double>(done) / rate);
+        });
+    } catch (const PrimingUnfinished &e) {
+        throw Failure("the regeneration sweep did not finish within " + std::to_string(PEQ_HOST_PRIMING_LIMIT) +
+                      " silent frames (max_updates " + std::to_string(e.max_updates) +
+                      "); give --max-updates 1 or more, or --as-device to keep the bypass frames");
+    }
     const std::string short_input = reader.shortfall();
     if (job.strict_length && !short_input.empty())
         throw Failure(short_input + " (--strict-length: " + out + (safe.direct() ? " is cut short)" : " was not written)"));
@@ -197,11 +205,11 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
                                   level.clip_hint);
 
     std::string path = std::to_string(sc.bits) + "-bit path";
-    if (job.as_device) path += " as the device";
+    if (as_device) path += " as the device";
     path += ", level: " + level.text;
     if (level.makeup_db) path += ", makeup " + db_text(level.makeup_db);
     if (plan.dither) path += ", TPDF dither to " + std::to_string(plan.file_bits) + " bits";
-    else if (!job.as_device && plan.file_bits < 32 && (narrows || plan.makeup))
+    else if (!as_device && plan.file_bits < 32 && (narrows || plan.makeup))
         path += ", rounded to " + std::to_string(plan.file_bits) + " bits";
     std::string clipped = in_clips + lib_clips + conv_clips == 0 ? "no clipping" : "clipped";
     if (in_clips) clipped += " input " + std::to_string(in_clips);
@@ -214,7 +222,7 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     std::snprintf(text, sizeof text,
                   "%s -> %s: %lld frames in %lld library frames of %d (%lld bypass, %lld priming), %s, peak in %s, "
                   "out %s, %s, %.2f s, %s",
-                  in.c_str(), out.c_str(), static_cast<long long>(stats.file_frames), stats.frames, sc.frame_len,
+                  in.c_str(), out.c_str(), static_cast<long long>(stats.file_frames), stats.frames, sc.setup.frame_len,
                   stats.bypass_frames, stats.priming_frames, path.c_str(), peak_in.c_str(),
                   format_dbfs(stats.peak_out).c_str(), clipped.c_str(), r.wall_seconds,
                   speed_text(r.audio_seconds, r.wall_seconds).c_str());

@@ -21,9 +21,9 @@ struct TimedEvent {
 
 std::vector<TimedEvent> timeline(const StreamConfig &config) {
     std::vector<TimedEvent> t;
-    if (!config.script) return t;
-    for (const auto &e : config.script->events)
-        t.push_back({e.frame_at(config.sample_rate, config.frame_len), &e});
+    if (!config.setup.script) return t;
+    for (const auto &e : config.setup.script->events)
+        t.push_back({e.frame_at(config.sample_rate, config.setup.frame_len), &e});
     std::stable_sort(t.begin(), t.end(), [](const TimedEvent &a, const TimedEvent &b) { return a.frame < b.frame; });
     return t;
 }
@@ -42,25 +42,25 @@ void to_interleaved(const T *in, T *out, int C, int N) {
 
 template <typename T>
 StreamStats run_typed(const StreamConfig &config, const Source &source, const Sink &sink, const Progress &progress) {
-    const int C = config.channels, N = config.frame_len;
+    const int C = config.channels, N = config.setup.frame_len;
     const size_t frame_samples = static_cast<size_t>(C) * N;
     StreamStats stats;
 
-    peq_settings::Settings settings = config.settings;
+    peq_settings::Settings settings = config.setup.settings;
     int rate = config.sample_rate;
     const auto events = timeline(config);
     size_t next_event = 0;
 
     // The record of the settings in force, with the stream's format.
     // Volumes stay 0, so that a bypass frame shows as a lowered volume.
-    const auto gains = config.as_device ? peq_settings::ZeroPhaseGains::as_written
+    const auto gains = config.setup.as_device ? peq_settings::ZeroPhaseGains::as_written
                                         : peq_settings::ZeroPhaseGains::delivered;
     peq_frame_params p{};
     auto refresh = [&] {
         p = peq_settings::to_record(settings, C, gains);
         p.frame_len = N;
         p.bits_per_sample = config.bits;
-        p.planar = config.planar ? 1 : 0;
+        p.planar = config.setup.planar ? 1 : 0;
         p.channel_count = C;
         p.sample_rate = rate;
     };
@@ -83,20 +83,17 @@ StreamStats run_typed(const StreamConfig &config, const Source &source, const Si
     // Changes at frame 0 belong to the first frame; with priming they are in
     // force before the audio starts.
     apply_events_until(0);
-    if (!config.as_device) {
+    if (!config.setup.as_device) {
         const std::vector<T> silence(frame_samples);
         const peq_host_priming r = inst.prime(p, silence.data(), scratch.data(), info);
         stats.priming_frames = r.frames;
-        if (!r.done)
-            throw Failure("the regeneration sweep did not finish within " + std::to_string(PEQ_HOST_PRIMING_LIMIT) +
-                          " silent frames (max_updates " + std::to_string(p.max_updates) +
-                          "); give --max-updates 1 or more, or --as-device to keep the bypass frames");
+        if (!r.done) throw PrimingUnfinished(p.max_updates);
     }
 
     // The library works in place on the file's frames; planar frames go
     // through `scratch`.
     auto run_frame = [&](T *frame) {
-        if (config.planar) {
+        if (config.setup.planar) {
             to_planar(frame, scratch.data(), C, N);
             p.in_buf = p.out_buf = scratch.data();
             inst.frame(p, info);
@@ -111,7 +108,7 @@ StreamStats run_typed(const StreamConfig &config, const Source &source, const Si
     // takes the delay out (peq_host_align): each frame gets its enabled
     // channels from the next frame's output. The channels are those of the
     // first frame.
-    const bool compensate = !config.as_device && p.zero_phase != 0;
+    const bool compensate = !config.setup.as_device && p.zero_phase != 0;
     const auto delayed = static_cast<uint32_t>(p.channel_mask);
     const peq_host_layout interleaved{C, N, static_cast<int32_t>(sizeof(T)), 0};
     peq_host_aligner aligner;
@@ -175,26 +172,14 @@ StreamStats run_typed(const StreamConfig &config, const Source &source, const Si
 
 }  // namespace
 
-void check_frame_length(int frame_len, bool zero_phase) {
-    const std::string zero_phase_range =
-        std::to_string(PEQ_MIN_ZERO_PHASE_FRAME) + " to " + std::to_string(PEQ_MAX_ZERO_PHASE_FRAME);
-    if (zero_phase && (frame_len < PEQ_MIN_ZERO_PHASE_FRAME || frame_len > PEQ_MAX_ZERO_PHASE_FRAME))
-        throw UsageError("frame length " + std::to_string(frame_len) + " is out of range for zero-phase mode: the library takes " +
-                         zero_phase_range + " samples per channel");
-    if (frame_len < 1 || frame_len > max_frame_len)
-        throw UsageError("frame length " + std::to_string(frame_len) + " is out of range: accepted 1 to " +
-                         std::to_string(max_frame_len) + " samples per channel (" + zero_phase_range +
-                         " in zero-phase mode)");
-}
-
 void check_stream_settings(const StreamConfig &config, std::vector<std::string> &warnings) {
     std::vector<peq_settings::Diagnostic> errors;
-    peq_settings::Settings s = config.settings;
+    peq_settings::Settings s = config.setup.settings;
     int rate = config.sample_rate;
     peq_settings::check_stream(s, rate, config.channels, errors);
     // Custom gains sent halved in zero-phase mode (see to_record).
     auto halving = [&](const peq_settings::Settings &now, const std::string &after) {
-        if (config.as_device) return;
+        if (config.setup.as_device) return;
         for (const auto &d : peq_settings::zero_phase_gain_warnings(now)) warnings.push_back(d.str() + after);
     };
     halving(s, "");
@@ -203,7 +188,6 @@ void check_stream_settings(const StreamConfig &config, std::vector<std::string> 
     bool latency_changes = false;
     for (const auto &t : timeline(config)) {
         t.event->apply(s, rate);
-        check_frame_length(config.frame_len, s.zero_phase);
         std::vector<peq_settings::Diagnostic> e;
         peq_settings::check_stream(s, rate, config.channels, e);
         for (auto &d : e) {
@@ -214,7 +198,7 @@ void check_stream_settings(const StreamConfig &config, std::vector<std::string> 
         const auto mask = peq_settings::to_record(s, config.channels).channel_mask;
         if (s.zero_phase != zp0 || (zp0 && mask != mask0)) latency_changes = true;
     }
-    if (latency_changes && !config.as_device)
+    if (latency_changes && !config.setup.as_device)
         warnings.push_back("the script changes zero-phase mode or the channels it delays: the latency "
                            "compensation follows the settings of the first frame");
     if (!errors.empty()) {

@@ -25,10 +25,7 @@ void ScriptEvent::apply(peq_settings::Settings &s, int &record_rate) const {
     }
     if (scene) s.scene = *scene;
     if (sample_rate) record_rate = *sample_rate;
-    if (master_gain_db) s.master_gain_db = *master_gain_db;
-    if (zero_phase) s.zero_phase = *zero_phase;
-    if (max_updates) s.max_updates = *max_updates;
-    if (channels) s.channels = *channels;
+    apply_overrides(*this, s);
 }
 
 Script read_script(const std::string &path, std::vector<std::string> &warnings, int rate) {

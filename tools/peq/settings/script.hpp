@@ -15,20 +15,19 @@
 #include <vector>
 
 #include "peq_settings/settings.hpp"
+#include "settings_overrides.hpp"
 
 namespace peq_tool {
 
-struct ScriptEvent {
+// An event's master_gain_db, zero_phase, max_updates and channels are
+// overrides, as the command line's are.
+struct ScriptEvent : SettingsOverrides {
     std::optional<long long> frame;
     std::optional<double> seconds;
     std::string where;  // "FILE: /3" for messages
     std::optional<int> scene;
     std::optional<peq_settings::Settings> config;
     std::optional<int> sample_rate;
-    std::optional<double> master_gain_db;
-    std::optional<bool> zero_phase;
-    std::optional<int> max_updates;
-    std::optional<std::vector<int>> channels;  // 0-based
 
     long long frame_at(int file_rate, int frame_len) const;
     // Changes `s`, and the record's sampling rate when the event sets one.

@@ -1,40 +1,24 @@
-// The subcommands; each adds itself to the command tree.
+// One file through `peq process` (also `peq demo`): the job the command line
+// sets for every file of a batch, and what happened to each file's audio.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "cli_settings.hpp"
 #include "level_plan.hpp"
 #include "stream_runner.hpp"
 
 namespace peq_tool {
 
-void add_process_command(CLI::App &app);
-void add_response_command(CLI::App &app);
-void add_design_command(CLI::App &app);
-void add_scenes_command(CLI::App &app);
-void add_check_command(CLI::App &app);
-void add_info_command(CLI::App &app);
-void add_demo_command(CLI::App &app);
-void add_fit_command(CLI::App &app);
-void add_export_command(CLI::App &app);
-void add_vectors_command(CLI::App &app);  // cmd_vectors.cpp
-void add_verify_command(CLI::App &app);   // cmd_verify.cpp
-
-// One file through `peq process`, also used by `peq demo`.
 struct ProcessJob {
-    peq_settings::Settings settings;
-    // The settings fitted at other sampling rates than settings' (imports).
+    // The settings, their script, the frame length and the library's layout
+    // and mode; every file's stream starts from these.
+    StreamSetup stream;
+    // The settings fitted at other sampling rates than stream.settings' (imports).
     std::map<int, peq_settings::Settings> at_rate;
-    int frame_len = PEQ_DEFAULT_FRAME_LEN;
     std::optional<int> bits;  // the library's width; default 32, or the device's with as_device
-    bool planar = false;
-    bool as_device = false;
-    const Script *script = nullptr;
     int container = 0;  // SF_FORMAT_* or 0: from OUT's name, else as the input
     int subtype = 0;
     std::optional<bool> dither;      // default: TPDF where the output has 16 bits or fewer

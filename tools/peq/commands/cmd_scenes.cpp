@@ -1,8 +1,9 @@
 // `peq scenes`: the 22 preset scenes, read from the library's table.
+#include "cmd_scenes.hpp"
+
 #include <cstdio>
 #include <iostream>
 
-#include "commands.hpp"
 #include "numeric_options.hpp"
 #include "errors.hpp"
 #include "plot.hpp"
@@ -35,37 +36,35 @@ void print_scene(int n) {
 
 }  // namespace
 
-void add_scenes_command(CLI::App &app) {
-    struct Options {
-        int n = 0, rate = PEQ_DEFAULT_SAMPLE_RATE;
-        std::string plot;
-    };
-    auto opt = std::make_shared<Options>();
+void setup_subcommand_scenes(CLI::App &app) {
+    auto opt = std::make_shared<ScenesOptions>();
     auto *cmd = app.add_subcommand("scenes", "Show the 22 preset scenes, or one of them");
     cmd->add_option("N", opt->n, "Scene number (1 to 22)")->check(CLI::Range(1, PEQ_SCENE_COUNT));
     cmd->add_option("--plot", opt->plot, "Plot scene N's response (.svg or .png)");
     cmd->add_option("--rate", opt->rate, with_default("Sampling rate of the plot", PEQ_DEFAULT_SAMPLE_RATE))->check(sample_rate_range());
-    cmd->callback([opt] {
-        if (!opt->plot.empty()) {
-            if (!opt->n) throw UsageError("--plot needs a scene number: peq scenes N --plot FILE");
-            peq_settings::Settings s;
-            s.scene = opt->n;
-            s.source = "scene " + std::to_string(opt->n);
-            ResponseOptions ro;
-            ro.rate = opt->rate;
-            write_plot(compute_response(s, ro), opt->plot, plot_format_for(opt->plot));
-            std::cerr << "wrote " << opt->plot << "\n";
-        }
-        if (opt->n) {
-            print_scene(opt->n);
-            return;
-        }
-        std::printf("Shelves have the fixed Q 0.71; gains in dB; every channel runs the scene's one group.\n\n");
-        for (int n = 1; n <= PEQ_SCENE_COUNT; ++n) {
-            print_scene(n);
-            std::printf("\n");
-        }
-    });
+    cmd->callback([opt] { run_scenes(*opt); });
+}
+
+void run_scenes(const ScenesOptions &opt) {
+    if (!opt.plot.empty()) {
+        if (!opt.n) throw UsageError("--plot needs a scene number: peq scenes N --plot FILE");
+        peq_settings::Settings s;
+        s.scene = opt.n;
+        s.source = "scene " + std::to_string(opt.n);
+        ResponseOptions ro;
+        ro.rate = opt.rate;
+        write_plot(compute_response(s, ro), opt.plot, plot_format_for(opt.plot));
+        std::cerr << "wrote " << opt.plot << "\n";
+    }
+    if (opt.n) {
+        print_scene(opt.n);
+        return;
+    }
+    std::printf("Shelves have the fixed Q 0.71; gains in dB; every channel runs the scene's one group.\n\n");
+    for (int n = 1; n <= PEQ_SCENE_COUNT; ++n) {
+        print_scene(n);
+        std::printf("\n");
+    }
 }
 
 }  // namespace peq_tool
