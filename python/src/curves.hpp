@@ -37,8 +37,10 @@ struct GroupCurves {
 // channels; zero-phase mode gives |H|^2 (each band runs twice) with the
 // gains as the module delivers them (as written with as_device). The
 // measured curve is the impulse response of the library's 32-bit frame
-// path, the gain stage and the rounding's constant offset taken out; in zero-phase mode, where an impulse
-// sees only its own block, it is left empty.
+// path, the gain stage and the rounding's constant offset taken out; it
+// follows the words from about 30 Hz up (below, the rounding's dead band
+// holds part of the impulse's low end). In zero-phase mode, where an
+// impulse sees only its own block, it is left empty.
 std::vector<GroupCurves> response_curves(const peq_settings::Settings &settings, int rate,
                                          const std::vector<double> &freqs, bool measure, bool as_device);
 

@@ -219,8 +219,8 @@ rate). Returns a dict: freqs, rate, zero_phase, master_gain_applied_db and
 groups, each a dict of label, channels (from 1), bands, designed_sos and
 words_sos (scipy SOS rows), and designed_db (the double design),
 words_db (the coefficient words) and measured_db (the impulse response of
-the library's 32-bit frame path; None in zero-phase mode or without
-measure). The curves leave out the master gain. In zero-phase mode they
+the library's 32-bit frame path, which follows the words from about 30
+Hz up; None in zero-phase mode or without measure). The curves leave out the master gain. In zero-phase mode they
 are |H|^2, with custom gains as delivered (as written with as_device).
 )") + settings_doc)
               .c_str());
