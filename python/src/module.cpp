@@ -226,9 +226,11 @@ as_device: the device stream from its first frame (bypass frames, the
         .def(
             "process",
             [](Equalizer &e, const py::array &x) {
+                py::array out = e.process(x);
+                // Only an array that ran sets what flush() gives.
                 e.last_dtype = x.dtype();
                 e.one_dim_ = x.ndim() == 1;
-                return e.process(x);
+                return out;
             },
             py::arg("x"), R"(Runs samples through the instance and returns those ready.
 

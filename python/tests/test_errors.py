@@ -94,5 +94,11 @@ def test_bad_arrays_raise_and_leave_the_equalizer_usable():
             eq.process(arr)
     with pytest.raises(TypeError):
         eq.process([[1, 2]])
-    got = np.concatenate([first, eq.process(x[1000:]), eq.flush()])
+    rest = eq.process(x[1000:])
+    with pytest.raises(TypeError):
+        eq.process(np.zeros((10, 2), np.int64))
+    # flush() gives the kind of the last array that ran.
+    tail = eq.flush()
+    assert tail.dtype == np.int32
+    got = np.concatenate([first, rest, tail])
     np.testing.assert_array_equal(got, want)
