@@ -57,13 +57,12 @@ inline Out from_library(T v) {
     }
 }
 
-// Where sample (frame k, channel c) of an array lies: interleaved arrays
-// are (frames, channels), planar ones (channels, frames).
+// How an array holds its samples: interleaved arrays are (frames,
+// channels); planar ones (channels, frames), each row `frames` apart.
 struct ArrayLayout {
     int64_t frames = 0;
     int channels = 1;
     bool planar = false;
-    int64_t at(int64_t k, int c) const { return planar ? c * frames + k : k * channels + c; }
 };
 
 }  // namespace peq_python
