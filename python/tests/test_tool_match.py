@@ -75,3 +75,13 @@ def test_import_text_and_file_give_the_tool_s_result(tool, tmp_path):
     np.testing.assert_array_equal(peq.process(x, 96000, text, as_device=True), expected)
     np.testing.assert_array_equal(peq.process(x, 96000, str(path), as_device=True), expected)
     np.testing.assert_array_equal(peq.process(x, 96000, path, as_device=True), expected)
+
+
+@pytest.mark.parametrize("settings", [5, CONFIG], ids=["scene5", "config"])
+def test_as_device_zero_phase_equals_the_tool(tool, tmp_path, settings):
+    """The device's zero-phase stream: its one-frame latency kept, custom gains as written."""
+    x = noise(FRAMES, 2, np.int16, seed=9)
+    options = settings_file(tmp_path, settings) + ["--as-device", "--zero-phase", "--frame", 1024]
+    expected = tool_process(tool, tmp_path, x, 48000, *options)
+    got = peq.process(x, 48000, settings, frame=1024, zero_phase=True, as_device=True)
+    np.testing.assert_array_equal(got, expected)
