@@ -120,3 +120,30 @@ def test_one_equalizer_shared_by_threads_stays_whole():
     for t in threads:
         t.join()
     assert sum(outs) + eq.pending == 80 * 2048
+
+
+def test_the_gil_is_released_while_the_library_runs():
+    """Python code of another thread runs during one long call (tens of
+    milliseconds of frames); with the GIL held it would get no more than the
+    switch intervals around the call, 0.1 ms each, far below the count asked."""
+    import sys
+    x = noise(48000 * 20, 8, np.int32)
+    eq = peq.Equalizer(48000, 8, 5)
+    state = {"running": False, "done": False, "count": 0}
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+
+    def count():
+        while not state["done"]:
+            if state["running"]:
+                state["count"] += 1
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    state["running"] = True
+    eq.process(x)
+    state["running"] = False
+    state["done"] = True
+    counter.join()
+    sys.setswitchinterval(interval)
+    assert state["count"] > 20000
