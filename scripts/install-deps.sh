@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, deb, debcross, debcheck
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, python, fresh, coverage, deb, debcross, debcheck
 #
 # tool brings help2man, which makes the manual pages from the built tool.
 # tooltests brings the programs the tool's tests make their inputs and
@@ -21,6 +21,10 @@
 # would remove the ARM cross compilers.
 # math brings GNU MPFR, the reference of the design functions' host tests
 # (the library does not use it).
+# python brings what the Python module builds with (pybind11, the
+# interpreter's headers, numpy) and its tests run with (pytest; scipy's
+# sosfreqz and WAV files); matplotlib only plots the example in
+# docs/python.md.
 # fresh brings debootstrap, with which scripts/fresh-machine.sh makes the
 # pristine Debian root of its newcomer's check. coverage brings jq, which
 # scripts/check-mode-coverage.sh reads gcov's line counts with.
@@ -38,9 +42,10 @@ declare -A groups=(
   [fuzz]="clang libclang-rt-14-dev nlohmann-json3-dev libyaml-cpp-dev"
   [math]="libmpfr-dev"
   [bench]="sox ffmpeg"
+  [python]="pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy"
   [fresh]="debootstrap"
   [coverage]="jq"
-  [deb]="build-essential dpkg-dev debhelper fakeroot lintian devscripts chrpath"
+  [deb]="build-essential dpkg-dev debhelper dh-python fakeroot lintian devscripts chrpath"
   [debcross]="crossbuild-essential-armel cmake"
   [debcheck]="qemu-user binutils-arm-linux-gnueabi elfutils"
   [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils pipewire pipewire-bin wireplumber dbus"
