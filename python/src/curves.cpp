@@ -4,9 +4,10 @@
 #include <complex>
 #include <cstdio>
 
-#include "control/scene_access.hpp"
-#include "control/zero_phase_gain.hpp"
-#include "design/biquad_double.hpp"
+#include "peq_predict/scene_access.hpp"
+#include "peq_predict/zero_phase_gain.hpp"
+#include "peq_predict/biquad_double.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "peq_settings/cookbook.hpp"
 #include "stream.hpp"

@@ -1,6 +1,7 @@
 # The tree's layout, read from its includes and its CMake files:
-#   - tools/ and hosts/ include nothing from each other;
-#   - hostlib/ includes nothing from tools/ or hosts/;
+#   - the programs (tools/, hosts/, python/, web/) include nothing from each
+#     other;
+#   - hostlib/ includes nothing from a program;
 #   - none of them includes a header of src/ outside src/predict (the
 #     library's predictable arithmetic), nor links peq_private_headers (the
 #     tests' view of all of src/);
@@ -13,12 +14,14 @@ if(NOT ROOT)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-set(checked_tops tools hosts hostlib examples)
+set(checked_tops tools hosts hostlib examples python web)
+# The programs, which stand on the libraries below them and never on each other.
+set(program_tops tools hosts python web)
 set(source_globs *.c *.h *.cc *.cpp *.hpp *.S)
 
 # Every file an include could name, relative to the root.
 set(indexed)
-foreach(top src include conform hostlib tools hosts examples)
+foreach(top src include conform hostlib tools hosts examples python web)
   foreach(glob IN LISTS source_globs)
     file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${top}/${glob}")
     list(APPEND indexed ${found})
@@ -43,8 +46,11 @@ function(forbidden_for top candidate out)
     set(why "a header of hosts/ (tools/ and hosts/ share only hostlib/)")
   elseif(top STREQUAL "hosts" AND candidate MATCHES "^tools/")
     set(why "a header of tools/ (tools/ and hosts/ share only hostlib/)")
-  elseif(top STREQUAL "hostlib" AND candidate MATCHES "^(tools|hosts)/")
+  elseif(top STREQUAL "hostlib" AND candidate MATCHES "^(tools|hosts|python|web)/")
     set(why "a header of a program (hostlib/ serves tools/ and hosts/)")
+  elseif(top IN_LIST program_tops AND candidate MATCHES "^([^/]+)/" AND CMAKE_MATCH_1 IN_LIST program_tops
+         AND NOT CMAKE_MATCH_1 STREQUAL top)
+    set(why "a header of another program, ${CMAKE_MATCH_1}/ (programs share only hostlib/)")
   endif()
   set(${out} "${why}" PARENT_SCOPE)
 endfunction()
@@ -115,4 +121,4 @@ if(breaches)
   list(JOIN breaches "\n  " listed)
   message(FATAL_ERROR "layout: ${count} breach(es):\n  ${listed}")
 endif()
-message(STATUS "layout: tools/, hosts/, hostlib/ and examples/ keep to their folders")
+message(STATUS "layout: tools/, hosts/, hostlib/, examples/, python/ and web/ keep to their folders")
