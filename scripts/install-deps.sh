@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, web
 #
 # tool brings help2man, which makes the manual pages from the built tool.
 # tooltests brings the programs the tool's tests make their inputs and
@@ -19,6 +19,9 @@
 # would remove the ARM cross compilers.
 # math brings GNU MPFR, the reference of the design functions' host tests
 # (the library does not use it).
+# web brings Emscripten (the WebAssembly build of `make web`), Node.js and
+# npm (the module's tests, playwright-core from the lock file) and Chromium,
+# the headless browser the page's test drives.
 # fresh brings debootstrap, with which scripts/fresh-machine.sh makes the
 # pristine Debian root of its newcomer's check. coverage brings jq, which
 # scripts/check-mode-coverage.sh reads gcov's line counts with.
@@ -34,6 +37,7 @@ declare -A groups=(
   [bench]="sox ffmpeg"
   [fresh]="debootstrap"
   [coverage]="jq"
+  [web]="emscripten nodejs npm chromium"
   [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils"
 )
 
@@ -47,8 +51,15 @@ for group in "${@:-build}"; do
   wanted+=("${pkgs[@]}")
 done
 
+# A Node.js from another source (NodeSource's nodejs package) brings its own
+# npm and conflicts with Debian's: the command is what counts there.
+declare -A commands=([npm]=npm)
+
 missing=()
 for pkg in "${wanted[@]}"; do
+  if [[ -n "${commands[$pkg]+set}" ]] && command -v "${commands[$pkg]}" >/dev/null; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi
