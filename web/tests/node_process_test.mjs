@@ -110,5 +110,29 @@ for (const [bytes, text, expected] of refusals) {
     }
   }
 }
+// The measured curve (the library's frame path under long noise, the
+// transform of web/fftw/ in place of FFTW3) against `peq response --measure`.
+{
+  ++cases;
+  const file = path.join(scratch, 'measure.json');
+  const config = { groups: [{ name: 'g', bands: [{ type: 'peak', freq_hz: 1000, gain_db: 6, q: 1.4 },
+    { type: 'lowshelf', freq_hz: 120, gain_db: -4, q: 0.7 }] }] };
+  fs.writeFileSync(file, JSON.stringify(config));
+  const csv = execFileSync(peqTool, ['response', '--config', file, '--measure', '--csv', '-'],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n');
+  const column = csv[0].split(',').indexOf('group0_measured_db');
+  const rows = csv.slice(1).map((l) => l.split(','));
+  const mine = peq.response(config, { measure: true });
+  let worst = 0, compared = 0;
+  rows.forEach((r, k) => {
+    if (r[column] === '' || mine.groups[0].measured_db[k] == null) return;
+    worst = Math.max(worst, Math.abs(Number(r[column]) - mine.groups[0].measured_db[k]));
+    ++compared;
+  });
+  if (mine.freqs.length !== rows.length || compared < rows.length / 2 || worst > 0.01) {
+    console.log(`FAIL measured curve: ${compared} points compared, largest difference ${worst} dB`);
+    ++failures;
+  }
+}
 console.log(`${cases - failures} of ${cases} cases as the tool (${refused} refused by both)`);
 process.exit(failures ? 1 : 0);

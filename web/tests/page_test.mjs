@@ -111,6 +111,10 @@ try {
     `the dropped WAV, processed as the device, downloads the bytes of peq process --as-device (${fs.statSync(got).size} bytes)`);
 
   await page.screenshot({ path: path.join(scratch, 'page.png'), fullPage: true });
+  // The plot and the first bands, as docs/web.png shows them.
+  await page.setViewportSize({ width: 820, height: 600 });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: path.join(scratch, 'page_top.png') });
   // A phone's width: nothing wider than the screen.
   await page.setViewportSize({ width: 390, height: 844 });
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
