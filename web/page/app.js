@@ -16,6 +16,7 @@ const state = {
   group: 0,
   notes: [[[]]],  // per group, per band: warnings of the import
   response: null,
+  problems: new Map(),  // 'group/band' -> what the reader refuses in it
   measured: false,
 };
 let peq;
@@ -35,7 +36,21 @@ function message(text, kind = 'info') {
 }
 function clearMessages() { $('messages').replaceChildren(); }
 
+// Problems the reader finds in a band (/groups/G/bands/B/...) are shown
+// beside it; the others in the message list.
+function bandProblems(errors) {
+  const at = new Map();
+  for (const e of errors || []) {
+    const m = /^\/groups\/(\d+)\/bands\/(\d+)/.exec(e.json_path || '');
+    if (!m) { message(e.text, 'error'); continue; }
+    const key = `${m[1]}/${m[2]}`;
+    at.set(key, [...(at.get(key) || []), e.message]);
+  }
+  return at;
+}
+
 function refresh({ measure = false } = {}) {
+  state.problems = new Map();
   try {
     state.response = peq.response(config(), { rate: RATE, measure });
     state.measured = measure;
@@ -44,7 +59,8 @@ function refresh({ measure = false } = {}) {
     for (const w of state.response.warnings) message(w, 'warning');
   } catch (e) {
     state.response = null;
-    message(e.message, 'error');
+    if (e.details) state.problems = bandProblems(e.details.errors);
+    else message(e.message, 'error');
   }
   drawPlot($('plot'), state, { onDrag, onWheel, onKey });
   renderTable();
@@ -94,7 +110,9 @@ function renderTable() {
       input.onchange = () => { const v = Number(input.value); if (Number.isFinite(v)) setBand(i, { [key]: v }); };
       cell(input);
     }
-    const notes = cell(document.createTextNode(((state.notes[state.group] || [])[i] || []).join('; ')));
+    const said = [...((state.notes[state.group] || [])[i] || []), ...(state.problems.get(`${state.group}/${i}`) || [])];
+    const notes = cell(document.createTextNode(said.join('; ')));
+    if (state.problems.has(`${state.group}/${i}`)) tr.classList.add('refused');
     notes.className = 'notes';
     const del = document.createElement('button');
     del.textContent = 'Remove';

@@ -2,7 +2,7 @@
 // loads with no console error and no request outside its own server; an
 // imported AutoEQ file gives the bands `peq check` lists and the curve of
 // `peq response --csv` within 0.01 dB; dragging a handle moves the band
-// and the curve; a WAV dropped on the page and processed as the device
+// and the curve; a band the rate cannot hold says why beside it; a WAV dropped on the page and processed as the device
 // downloads the bytes `peq process --as-device` writes; the layout fits a
 // phone's width; a screenshot is written for a person to look at.
 //
@@ -88,6 +88,17 @@ try {
     rowNow[0] === after.band.freq_hz && rowNow[1] === after.band.gain_db,
     `dragging a handle moves the band (${before.band.freq_hz} Hz ${before.band.gain_db} dB -> ${after.band.freq_hz} Hz ${after.band.gain_db} dB, the table follows)`);
   check(after.curve.some((v, k) => Math.abs(v - before.curve[k]) > 0.1), 'dragging a handle changes the curve');
+
+  // A band the rate cannot hold: the reader's message beside it, then back.
+  const freq = '#bands tbody tr:nth-child(1) input[data-key="freq_hz"]';
+  const old = await page.inputValue(freq);
+  await page.fill(freq, '30000');
+  await page.press(freq, 'Tab');
+  const refused = await page.$eval('#bands tbody tr:nth-child(1)', (tr) => ({ marked: tr.classList.contains('refused'), notes: tr.querySelector('td.notes').textContent }));
+  check(refused.marked && /half the sampling rate/.test(refused.notes), `a refused band shows why beside it (${refused.notes.slice(0, 60)}...)`);
+  await page.fill(freq, old);
+  await page.press(freq, 'Tab');
+  check(!(await page.$eval('#bands tbody tr:nth-child(1)', (tr) => tr.classList.contains('refused'))), 'the band is accepted again');
 
   // Drop a 16-bit WAV; process as the device; download.
   const wav = path.join(scratch, 'drop16.wav');
