@@ -40,14 +40,8 @@ struct PlatformMath {
 
 // The peaking design of the library with the C library's tan and pow.
 int32_t peak_platform(int32_t sample_rate, const peq_band *band, peq_coef *coef) {
-    const peq::design::BiquadDouble d = peq::design::peak_double<PlatformMath>(sample_rate, *band);
-    coef->neg_a1 = q31_from_double(-(d.a1 / d.d_fb));
-    coef->b0 = q31_from_double(d.b0 / d.d_ff);
-    coef->b2 = q31_from_double(d.b2 / d.d_ff);
-    coef->scale = 4;
-    coef->neg_a2 = q31_from_double(-(d.a2 / d.d_fb));
-    coef->b1 = q31_from_double(d.b1 / d.d_ff);
-    return 4;
+    return peq::design::coef_from_design<q31_from_double>(
+        peq::design::peak_double<PlatformMath>(sample_rate, *band), coef);
 }
 
 template <int32_t (*Design)(int32_t, const peq_band *, peq_coef *)>

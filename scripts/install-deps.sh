@@ -13,7 +13,9 @@
 # with on a whole file.
 # hosts brings GStreamer, LV2 and alsa-lib for the host adapters, with the
 # programs their tests run (gst-launch-1.0, wavparse and wavenc, lv2apply,
-# lv2info, aplay).
+# lv2info, aplay), and PipeWire with WirePlumber and D-Bus's session bus, in
+# which the LV2 plug-in's test runs a headless desktop sound server
+# (pipewire, pw-play, pw-record, pw-cli, wireplumber, dbus-run-session).
 # cross brings the ARMv6 soft-float cross compiler with qemu-user, and the
 # 32-bit x86 compiler. It installs g++-12-multilib, never g++-multilib, which
 # would remove the ARM cross compilers.
@@ -38,7 +40,7 @@ declare -A groups=(
   [fresh]="debootstrap"
   [coverage]="jq"
   [web]="emscripten nodejs npm chromium"
-  [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils"
+  [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils pipewire pipewire-bin wireplumber dbus"
 )
 
 wanted=()

@@ -81,4 +81,28 @@ void case_frames(case_writer *w, const gen_frame *f, int count) {
     for (i = 0; i < count; ++i) case_frame(w, f);
 }
 
+static void apply_edit(gen_frame *f, const frame_edit *e) {
+    switch (e->word) {
+    case EDIT_NONE: break;
+    case EDIT_CHANNEL_COUNT: f->p.channel_count = e->value; break;
+    case EDIT_FRAME_LEN: f->p.frame_len = e->value; break;
+    case EDIT_ZERO_PHASE: f->p.zero_phase = e->value; break;
+    case EDIT_SCENE: f->p.scene_select = e->value; break;
+    case EDIT_BAND_COUNT: f->p.band_count[e->index] = e->value; break;
+    case EDIT_BAND_TYPE: f->p.bands[0][e->index].type = e->value; break;
+    case EDIT_CALL: f->call = (int)e->value; break;
+    }
+}
+
+void case_variants_between(case_writer *w, const gen_frame *good, const frame_variant *variants, size_t count) {
+    size_t k, e;
+    for (k = 0; k < count; ++k) {
+        gen_frame odd = *good;
+        for (e = 0; e < sizeof variants[k].edits / sizeof variants[k].edits[0]; ++e)
+            apply_edit(&odd, &variants[k].edits[e]);
+        case_frame(w, &odd);
+        case_frame(w, good);
+    }
+}
+
 const char *layout_name(int planar) { return planar ? "planar" : "interleaved"; }

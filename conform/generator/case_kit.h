@@ -34,6 +34,34 @@ int32_t length_of(const case_writer *w, int32_t full, int32_t quick);
 /* Runs `count` copies of the frame. */
 void case_frames(case_writer *w, const gen_frame *f, int count);
 
+/* One word of a frame set to a value: which word (the band count of group
+ * `index`, the type of band `index` of group 0), and the value. */
+typedef enum {
+    EDIT_NONE,
+    EDIT_CHANNEL_COUNT,
+    EDIT_FRAME_LEN,
+    EDIT_ZERO_PHASE,
+    EDIT_SCENE,
+    EDIT_BAND_COUNT,
+    EDIT_BAND_TYPE,
+    EDIT_CALL /* value: a CONFORM_CALL_* */
+} frame_word;
+
+typedef struct frame_edit {
+    frame_word word;
+    int index;
+    int32_t value;
+} frame_edit;
+
+/* A frame made from another by up to two edits (EDIT_NONE ends the list). */
+typedef struct frame_variant {
+    frame_edit edits[2];
+} frame_variant;
+
+/* For each variant: the variant of `good`, then `good` itself, so that
+ * each odd frame sits between ordinary ones. */
+void case_variants_between(case_writer *w, const gen_frame *good, const frame_variant *variants, size_t count);
+
 /* "16" or "32", "interleaved" or "planar", for names and descriptions. */
 const char *layout_name(int planar);
 

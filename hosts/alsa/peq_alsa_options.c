@@ -5,6 +5,7 @@
 #include "peq_alsa_options.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -195,15 +196,12 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
     }
     if (k.master_gain && (err = master_gain_key(pcm, k.master_gain, &s->master_gain)) < 0) return err;
     if (k.max_updates) {
-        snprintf(accepted, sizeof accepted, "%d (the whole sweep in one frame) or %d to %d", PEQ_MAX_UPDATES_ALL,
-                 PEQ_MAX_UPDATES_MIN, PEQ_MAX_UPDATES_MAX);
-        if ((err = integer_key(pcm, k.max_updates, "max_updates", PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MAX,
-                               accepted, &v)) < 0)
+        char problem[256];
+        peq_host_max_updates_accepted(accepted, sizeof accepted);
+        if ((err = integer_key(pcm, k.max_updates, "max_updates", LONG_MIN, LONG_MAX, accepted, &v)) < 0)
             return err;
-        if (v == 0) {
-            /* 0 designs nothing: the sweep would never end. */
-            SNDERR("PCM %s: max_updates 0 never ends the regeneration sweep, so no frame would be filtered: "
-                   "accepted %s", pcm, accepted);
+        if (peq_host_max_updates_problem("max_updates", v, problem, sizeof problem)) {
+            SNDERR("PCM %s: %s", pcm, problem);
             return -EINVAL;
         }
         s->max_updates = (int32_t)v;

@@ -645,7 +645,8 @@ static void gst_peq_set_property(GObject *object, guint prop_id, const GValue *v
         return;
     }
     gboolean latency_changed = FALSE;
-    gint refused_max_updates = 0;
+    char refused[256] = "";
+    gint kept_max_updates = 0;
     GST_OBJECT_LOCK(self);
     peq_frame_params *s = &self->props;
     switch (prop_id) {
@@ -656,10 +657,8 @@ static void gst_peq_set_property(GObject *object, guint prop_id, const GValue *v
         s->zero_phase = g_value_get_boolean(value) ? 1 : 0;
         break;
     case PROP_MAX_UPDATES:
-        if (g_value_get_int(value) == 0) {
-            /* 0 would never finish a regeneration sweep: every frame after a
-             * change of rate or scene would stay unfiltered. */
-            refused_max_updates = s->max_updates;
+        if (peq_host_max_updates_problem("max-updates", g_value_get_int(value), refused, sizeof refused)) {
+            kept_max_updates = s->max_updates;
             break;
         }
         s->max_updates = g_value_get_int(value);
@@ -674,10 +673,7 @@ static void gst_peq_set_property(GObject *object, guint prop_id, const GValue *v
     GST_OBJECT_UNLOCK(self);
     /* As GObject reports a value outside a property's range: the element
      * may not be in a pipeline yet, so there may be no bus to post to. */
-    if (refused_max_updates)
-        g_warning("peq: max-updates 0 never completes the regeneration sweep (every frame after a change of rate "
-                  "or scene would stay unfiltered); accepted %d or %d to %d, kept %d",
-                  PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MIN, PEQ_MAX_UPDATES_MAX, refused_max_updates);
+    if (refused[0]) g_warning("peq: %s; kept %d", refused, kept_max_updates);
     if (latency_changed) post_latency(self);
 }
 

@@ -1,11 +1,12 @@
 /*
  * peq host kit: bypass frames, priming, zero-phase alignment, zero-phase
- * custom gains, channel lists (peq_host.h); the bands a rate cannot run are
- * in peq_host_bands.c.
+ * custom gains, max_updates, channel lists (peq_host.h); the bands a rate
+ * cannot run are in peq_host_bands.c.
  */
 #include "peq_host.h"
 
 #include <stddef.h>
+#include <stdio.h>
 #include <string.h>
 
 int peq_host_is_bypass(const peq_frame_params *params, const peq_frame_info *info) {
@@ -102,6 +103,25 @@ int32_t peq_host_zero_phase_gain(int32_t record_gain) {
     /* Half of it, exact in 64 bits, the halves away from zero. */
     const int64_t g = record_gain;
     return (int32_t)((g + (g >= 0 ? 1 : -1)) / 2);
+}
+
+void peq_host_max_updates_accepted(char *text, size_t size) {
+    snprintf(text, size, "%d (the whole sweep at once) or %d to %d", PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MIN,
+             PEQ_MAX_UPDATES_MAX);
+}
+
+int peq_host_max_updates_problem(const char *key, long long value, char *message, size_t size) {
+    char accepted[64];
+    if (value == PEQ_MAX_UPDATES_ALL || (value >= PEQ_MAX_UPDATES_MIN && value <= PEQ_MAX_UPDATES_MAX)) return 0;
+    if (message == NULL || size == 0) return 1;
+    peq_host_max_updates_accepted(accepted, sizeof accepted);
+    if (value == 0)
+        snprintf(message, size,
+                 "%s 0 never completes the regeneration sweep: every frame after a change of rate or scene "
+                 "stays unfiltered; accepted %s", key, accepted);
+    else
+        snprintf(message, size, "%s %lld is out of range; accepted %s", key, value, accepted);
+    return 1;
 }
 
 /* One channel number, 1 to PEQ_MAX_CHANNELS, digits only; *end after it. */

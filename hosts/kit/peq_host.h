@@ -159,6 +159,18 @@ int32_t peq_host_band_fc_floor(int32_t sample_rate, const peq_band *band);
  * from 1). PEQ_HOST_BAND_OK when every band runs at the rate. */
 int peq_host_record_check(int32_t sample_rate, const peq_frame_params *record, char *message, size_t size);
 
+/* max_updates as every host takes it: PEQ_MAX_UPDATES_ALL (the whole sweep
+ * in one frame) or PEQ_MAX_UPDATES_MIN to PEQ_MAX_UPDATES_MAX. The library
+ * takes 0 too, but then designs nothing: the sweep never ends and every
+ * frame after a change of rate or scene stays unfiltered. 0 when `value` is
+ * taken; otherwise 1, with a message that names the key as `key` (the
+ * host's spelling: "max_updates", "max-updates"), says what is wrong and
+ * what is accepted, into message[size] (none when message is NULL). */
+int peq_host_max_updates_problem(const char *key, long long value, char *message, size_t size);
+/* What max_updates accepts, as the message says it: "-1 (the whole sweep at
+ * once) or 1 to 80", into text[size]. */
+void peq_host_max_updates_accepted(char *text, size_t size);
+
 /* A list of channels as users write it: "all", one channel number, or
  * numbers and ranges counted from 1 and joined by commas ("1,2", "1-4,6").
  * Sets *mask (bit c for channel c + 1) and returns 0, or returns -1 and

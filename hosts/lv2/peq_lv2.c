@@ -87,6 +87,7 @@ static void read_controls(Peq *self) {
         peq_band *band = &p->bands[0][n++];
         band->fc = tenths(control(self, at + PEQ_LV2_BAND_FREQ));
         band->gain = tenths(control(self, at + PEQ_LV2_BAND_GAIN));
+        if (type == PEQ_LV2_PEAK && band->gain > PEQ_MAX_PEAK_GAIN) band->gain = PEQ_MAX_PEAK_GAIN;
         /* Sent halved, as the peq tool sends them, so that the two passes
          * give the gain set. */
         if (p->zero_phase) band->gain = peq_host_zero_phase_gain(band->gain);

@@ -98,11 +98,12 @@ static inline peq_lv2_control_desc peq_lv2_control(int i) {
             d.logarithmic = 1;
             break;
         case PEQ_LV2_BAND_GAIN:
-            /* One control for every type: boosts up to the peak's limit, above
-             * which a peaking coefficient word would saturate; cuts to the
-             * plug-in's own -24 dB. */
+            /* One control for every type: boosts up to the shelf's limit (a
+             * peak's stops at its own lower limit, above which a peaking
+             * coefficient word would saturate); cuts to the plug-in's own
+             * -24 dB. */
             d.min = -24.0f;
-            d.max = PEQ_MAX_PEAK_GAIN / 10.0f;
+            d.max = PEQ_MAX_SHELF_GAIN / 10.0f;
             d.unit = "db";
             break;
         default:

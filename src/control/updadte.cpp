@@ -93,8 +93,8 @@ void restart_sweep_if_reconfigured(peq_ctrl &c, const band_config &before) {
 
 // Bytes of `frames` frames at bits_per_sample / 8 bytes a sample (the
 // division truncating), never more than the buffer holds.
-std::size_t frame_bytes(int64_t frames, int32_t channels, int32_t bits_per_sample,
-                        std::size_t capacity) {
+std::size_t frame_bytes_within(int64_t frames, int32_t channels, int32_t bits_per_sample,
+                               std::size_t capacity) {
     const int64_t width = bits_per_sample / 8;
     if (frames <= 0 || channels <= 0 || width <= 0) return 0;
     // Every factor is at least 1, so limiting each partial product to the
@@ -114,10 +114,11 @@ void switch_on_zero_phase(peq_instance &inst) {
     const peq_ctrl &c = inst.ctrl;
     // The work block holds two frames, the history and overlap buffers one.
     std::memset(&inst.work_buf, 0,
-                frame_bytes(int64_t{2} * c.frame_len, c.channel_count, c.bits_per_sample,
-                            sizeof inst.work_buf));
+                frame_bytes_within(int64_t{2} * c.frame_len, c.channel_count, c.bits_per_sample,
+                                   sizeof inst.work_buf));
     const std::size_t one_frame =
-        frame_bytes(c.frame_len, c.channel_count, c.bits_per_sample, sizeof inst.overlap_buf);
+        frame_bytes_within(c.frame_len, c.channel_count, c.bits_per_sample,
+                           sizeof inst.overlap_buf);
     static_assert(sizeof inst.history_buf == sizeof inst.overlap_buf);
     std::memset(&inst.history_buf, 0, one_frame);
     std::memset(&inst.overlap_buf, 0, one_frame);

@@ -27,6 +27,9 @@
 #include <cstdint>
 
 #include "common/fixed_point.hpp"
+#include "design/biquad_double.hpp"
+#include "design/ieee_ops.hpp"
+#include "peq/peq_internal.h"
 
 namespace peq::design {
 
@@ -65,6 +68,20 @@ inline int32_t q31_from_double(double quotient) { return word_from_double(quotie
 // wraps instead of saturating.
 inline int32_t q15_from_double_wrap16(double quotient) {
     return peq::fx::low16(word_from_double(quotient, 15));
+}
+
+// The record of a design: b_k / d_ff and -a_k / d_fb each made a word by
+// Word (q31_from_double, or q15_from_double_wrap16 for a crossover), and
+// the design's scale, which is also returned.
+template <int32_t (*Word)(double)>
+inline int32_t coef_from_design(const BiquadDouble &d, peq_coef *coef) {
+    coef->neg_a1 = Word(-quot(d.a1, d.d_fb));
+    coef->b0 = Word(quot(d.b0, d.d_ff));
+    coef->b2 = Word(quot(d.b2, d.d_ff));
+    coef->scale = d.scale;
+    coef->neg_a2 = Word(-quot(d.a2, d.d_fb));
+    coef->b1 = Word(quot(d.b1, d.d_ff));
+    return d.scale;
 }
 
 }  // namespace peq::design

@@ -10,12 +10,5 @@ using namespace peq::design;
 
 extern "C" int32_t filterdesign_crossover(int32_t sample_rate, const peq_band *band,
                                           peq_coef *coef) {
-    const BiquadDouble d = crossover_double(sample_rate, *band);
-    coef->neg_a1 = q15_from_double_wrap16(-(d.a1 / d.d_fb));
-    coef->b0 = q15_from_double_wrap16(d.b0 / d.d_ff);
-    coef->b2 = q15_from_double_wrap16(d.b2 / d.d_ff);
-    coef->scale = 2;
-    coef->neg_a2 = q15_from_double_wrap16(-(d.a2 / d.d_fb));
-    coef->b1 = q15_from_double_wrap16(d.b1 / d.d_ff);
-    return 2;
+    return coef_from_design<q15_from_double_wrap16>(crossover_double(sample_rate, *band), coef);
 }

@@ -7,12 +7,5 @@
 using namespace peq::design;
 
 extern "C" int32_t filterdesign_peak(int32_t sample_rate, const peq_band *band, peq_coef *coef) {
-    const BiquadDouble d = peak_double(sample_rate, *band);
-    coef->neg_a1 = q31_from_double(-quot(d.a1, d.d_fb));
-    coef->b0 = q31_from_double(quot(d.b0, d.d_ff));
-    coef->b2 = q31_from_double(quot(d.b2, d.d_ff));
-    coef->scale = 4;
-    coef->neg_a2 = q31_from_double(-quot(d.a2, d.d_fb));
-    coef->b1 = q31_from_double(quot(d.b1, d.d_ff));
-    return 4;
+    return coef_from_design<q31_from_double>(peak_double(sample_rate, *band), coef);
 }

@@ -20,7 +20,9 @@ namespace {
     __builtin_trap();
 }
 
-std::size_t frame_bytes(const peq_ctrl &c) {
+// The frame as the stages read it: 16-bit samples in two bytes, any other
+// width in four.
+std::size_t stage_frame_bytes(const peq_ctrl &c) {
     if (c.frame_len <= 0 || c.channel_count <= 0) return 0;
     const std::size_t width = c.bits_per_sample == 16 ? sizeof(int16_t) : sizeof(int32_t);
     return static_cast<std::size_t>(c.frame_len) * static_cast<std::size_t>(c.channel_count) * width;
@@ -47,7 +49,7 @@ struct Before {
     Before(const peq_instance *live, const char *path, const char *stage) {
         const peq_ctrl &c = live->ctrl;
         inst = static_cast<peq_instance *>(copy_of(live, sizeof *live, path, stage));
-        bytes = frame_bytes(c);
+        bytes = stage_frame_bytes(c);
         if (bytes == 0) return;
         if (c.out_buf != nullptr) out = copy_of(c.out_buf, bytes, path, stage);
         if (c.in_buf == c.out_buf) {

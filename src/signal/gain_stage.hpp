@@ -1,7 +1,8 @@
 // The master gain stage's arithmetic: the gain word of a frame and one
-// sample scaled by it.
+// sample scaled by it, and the samples of a frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/fixed_point.hpp"
@@ -21,6 +22,13 @@ inline int32_t gain_scaled(int32_t x, int16_t gain) {
 // The gain word of the frame: entry 40 + master_gain_db / 5 of the table.
 inline int16_t frame_gain(const peq_ctrl &c) {
     return c.gain_table[40 + c.master_gain_db / 5];
+}
+
+// The samples of the frame, every channel's: the stage moves them all,
+// whatever channel_mask says. 0 or less when the frame holds none; the
+// record's two int32 fields are multiplied in 64 bits.
+inline std::ptrdiff_t frame_samples(const peq_ctrl &c) {
+    return static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
 }
 
 }  // namespace peq::signal

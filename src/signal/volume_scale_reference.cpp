@@ -43,8 +43,7 @@ void scale_frame(const Sample *in, Sample *out, int16_t gain, std::ptrdiff_t tot
 void volume_scale_reference(peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
     const int16_t gain = frame_gain(c);
-    const std::ptrdiff_t total =
-        static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
+    const std::ptrdiff_t total = frame_samples(c);
     if (c.bits_per_sample == 16) {
         scale_frame(static_cast<const int16_t *>(c.in_buf), static_cast<int16_t *>(c.out_buf), gain,
                     total);

@@ -203,3 +203,47 @@ TEST(HostKitChannelList, FormsAndRefusals) {
         EXPECT_EQ(mask, c.ok == 0 ? c.mask : 0x5A5Au) << '"' << c.text << '"';
     }
 }
+
+// max_updates as the hosts take it: -1 and 1 to 80, each of which ends a
+// sweep (priming finishes); 0, which never does, and values beyond the
+// range are refused with the messages the settings file, the element and
+// the ALSA plug-in show.
+TEST(HostKitMaxUpdates, TakesTheValuesThatEndASweep) {
+    const struct {
+        long long value;
+        const char *message;  // nullptr when taken
+    } cases[] = {
+        {-1, nullptr},
+        {1, nullptr},
+        {3, nullptr},
+        {80, nullptr},
+        {0, "max-updates 0 never completes the regeneration sweep: every frame after a change of rate or "
+            "scene stays unfiltered; accepted -1 (the whole sweep at once) or 1 to 80"},
+        {81, "max-updates 81 is out of range; accepted -1 (the whole sweep at once) or 1 to 80"},
+        {-2, "max-updates -2 is out of range; accepted -1 (the whole sweep at once) or 1 to 80"},
+        {INT64_MIN, "max-updates -9223372036854775808 is out of range; accepted -1 (the whole sweep at once) or "
+                    "1 to 80"},
+        {4294967297LL, "max-updates 4294967297 is out of range; accepted -1 (the whole sweep at once) or 1 to 80"},
+    };
+    for (const auto &c : cases) {
+        char message[256] = "untouched";
+        const int problem = peq_host_max_updates_problem("max-updates", c.value, message, sizeof message);
+        EXPECT_EQ(problem, c.message ? 1 : 0) << c.value;
+        EXPECT_STREQ(message, c.message ? c.message : "untouched") << c.value;
+        EXPECT_EQ(peq_host_max_updates_problem("max-updates", c.value, nullptr, 0), problem) << c.value;
+        if (problem) continue;
+        peq::test::Instance inst;
+        const peq_frame_params p = fifteen_bands(static_cast<int32_t>(c.value));
+        const std::vector<int32_t> silence(128);
+        std::vector<int32_t> scratch(128);
+        peq_frame_info info{};
+        EXPECT_EQ(peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 40).done, 1) << c.value;
+    }
+    char text[64];
+    peq_host_max_updates_accepted(text, sizeof text);
+    EXPECT_STREQ(text, "-1 (the whole sweep at once) or 1 to 80");
+    // A short buffer takes what fits, terminated.
+    char shortened[12];
+    EXPECT_EQ(peq_host_max_updates_problem("max_updates", 0, shortened, sizeof shortened), 1);
+    EXPECT_STREQ(shortened, "max_updates");
+}

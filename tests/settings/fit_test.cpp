@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cookbook_reference.hpp"
+#include "peq_host.h"
 #include "peq_settings/target.hpp"
 
 namespace {
@@ -78,6 +80,51 @@ TEST(Fit, FewerBandsStillFollowTheCurve) {
     EXPECT_LT(fit.max_error_db, uncorrected / 2);
     const auto flat = peq_settings::fit_target([](double) { return 0.0; }, 10, 48000);
     EXPECT_TRUE(flat.bands.empty());
+}
+
+// Curves the fitter can only approach with bands at the edges of what a
+// rate runs: the fit keeps to bands the host kit's rule accepts at that
+// rate (no tone or constant left after the audio stops). Where the curve
+// can be followed it still is: the boost within 1 dB, the notch within
+// half its depth (the comb cannot be followed by ten bands).
+TEST(Fit, ChoosesOnlyBandsTheRateRuns) {
+    std::string comb = "GraphicEQ: ";  // +-40 dB, alternating at every point
+    for (int i = 0; i < 120; ++i)
+        comb += (i ? "; " : "") + std::to_string(20 * std::pow(1000.0, i / 119.0)) + (i % 2 ? " 40" : " -40");
+    peq_settings::TargetCurve comb_curve, boost_curve, notch_curve;
+    std::vector<peq_settings::Diagnostic> errors;
+    ASSERT_TRUE(peq_settings::parse_target(comb, "comb.txt", comb_curve, errors));
+    // +18 dB below 40 Hz, flat from 50 Hz.
+    ASSERT_TRUE(peq_settings::parse_target("GraphicEQ: 20 18; 40 18; 50 0; 20000 0", "boost.txt", boost_curve, errors));
+    // A -30 dB notch at the top of the range of 44.1 kHz, which a band just
+    // below half the rate would follow.
+    ASSERT_TRUE(peq_settings::parse_target("GraphicEQ: 20 0; 19000 0; 19400 -30; 19800 0", "notch.txt", notch_curve,
+                                           errors));
+    struct Case {
+        const char *name;
+        std::function<double(double)> target;
+        std::vector<int> rates;
+        double within_db;  // 0: not followed
+    };
+    const Case cases[] = {
+        {"comb", [&](double f) { return comb_curve.at(f); }, {44100, 48000, 96000, 384000}, 0.0},
+        {"low boost", [&](double f) { return boost_curve.at(f); }, {48000, 192000, 384000}, 1.0},
+        {"notch", [&](double f) { return notch_curve.at(f); }, {44100, 48000}, 15.0}};
+    for (const auto &c : cases)
+        for (int fs : c.rates) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(fs));
+            const auto fit = peq_settings::fit_target(c.target, PEQ_MAX_BANDS, fs);
+            EXPECT_FALSE(fit.bands.empty());
+            for (const auto &b : fit.bands) {
+                char message[640] = "";
+                EXPECT_EQ(peq_host_band_check(fs, &b, message, sizeof message), PEQ_HOST_BAND_OK) << message;
+            }
+            if (c.within_db == 0.0) continue;
+            double worst = 0;
+            for (double f : peq::test::judged_frequencies(fs))
+                worst = std::max(worst, std::fabs(words_chain_db(fit.bands, fs, f) - c.target(f)));
+            EXPECT_LT(worst, c.within_db);
+        }
 }
 
 TEST(Fit, ReadsTargetsAsUsersHaveThem) {

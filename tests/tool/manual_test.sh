@@ -54,7 +54,7 @@ peq|ex|export
 peq process|--sc|--scene --script
 peq process --scene|1|1 10 11 12 13 14 15 16 17 18 19
 peq process --scene =|2|2 20 21 22
-peq export --format||apo camilladsp
+peq export --format||apo camilladsp easyeffects minidsp pipewire
 peq process --bits||16 32
 peq design --type|low|lowpass lowshelf
 peq process|so|song.flac

@@ -19,11 +19,12 @@ void add_export_command(CLI::App &app) {
         std::optional<double> max_error_db;
     };
     auto opt = std::make_shared<Options>();
-    auto *cmd = app.add_subcommand("export", "Write settings as Equalizer APO text or CamillaDSP YAML");
+    auto *cmd = app.add_subcommand("export", "Write settings for Equalizer APO, CamillaDSP, PipeWire, EasyEffects or miniDSP");
     cmd->add_option("SETTINGS", opt->file, "A config (JSON) or import (EQ text) file")->required();
-    cmd->add_option("--format", opt->format, "apo (Equalizer APO, AutoEQ, REW text) or camilladsp (YAML)")
+    cmd->add_option("--format", opt->format, "apo (Equalizer APO, AutoEQ, REW text), camilladsp (YAML), pipewire (a filter-chain drop-in running the "
+                    "LV2 plug-in), easyeffects (a preset) or minidsp (biquads at --rate)")
         ->required()
-        ->check(CLI::IsMember({"apo", "camilladsp"}));
+        ->check(CLI::IsMember({"apo", "camilladsp", "pipewire", "easyeffects", "minidsp"}));
     cmd->add_option("--rate", opt->rate, with_default("Sampling rate of the equalizer the curve is taken from", PEQ_DEFAULT_SAMPLE_RATE))
         ->check(sample_rate_range());
     cmd->add_option("--channels", opt->channels, "Channels of the stream, 1 to 8 (default: every channel the settings name, at least 2)")->check(CLI::Range(1, PEQ_MAX_CHANNELS));
@@ -35,7 +36,16 @@ void add_export_command(CLI::App &app) {
         using peq_settings::FileKind;
         const FileKind kind = opt->config ? FileKind::config : opt->import ? FileKind::import : FileKind::automatic;
         auto r = peq_settings::read_settings_file(opt->file, kind, opt->rate, opt->max_error_db);
-        const int channels = opt->channels ? opt->channels : peq_settings::export_channels(r.settings);
+        using peq_settings::ExportFormat;
+        const ExportFormat format = opt->format == "apo"           ? ExportFormat::apo
+                                    : opt->format == "camilladsp"  ? ExportFormat::camilladsp
+                                    : opt->format == "pipewire"    ? ExportFormat::pipewire
+                                    : opt->format == "easyeffects" ? ExportFormat::easyeffects
+                                                                   : ExportFormat::minidsp;
+        // An EasyEffects preset is stereo.
+        const int channels = format == ExportFormat::easyeffects ? 2
+                             : opt->channels                      ? opt->channels
+                                                                  : peq_settings::export_channels(r.settings);
         peq_settings::check_stream(r.settings, opt->rate, channels, r.errors);
         print_notes(r.notes);
         print_warnings(r.warnings);
@@ -45,15 +55,15 @@ void add_export_command(CLI::App &app) {
         for (const auto &g : peq_settings::groups_left_out(r.settings, channels))
             std::cerr << "warning: " << g.group << " is left out of a " << channels << "-channel export; --channels "
                       << g.channels_needed << " writes it\n";
-        const auto e = peq_settings::export_settings(
-            r.settings, opt->rate,
-            opt->format == "apo" ? peq_settings::ExportFormat::apo : peq_settings::ExportFormat::camilladsp,
-            channels);
+        const auto e = peq_settings::export_settings(r.settings, opt->rate, format, channels);
+        if (!e.errors.empty()) fail_with(e.errors, opt->file);
+        print_notes(e.notes);
         write_text_output(opt->output, e.text);
         char line[160];
         std::snprintf(line, sizeof line, "the exported filters follow the equalizer's bands within %.3f dB at %d Hz\n",
                       e.residual_db, opt->rate);
-        std::cerr << line;
+        // The plug-in runs the record itself, at whatever rate PipeWire runs.
+        if (format != ExportFormat::pipewire) std::cerr << line;
         if (opt->output != "-") std::cerr << "wrote " << opt->output << "\n";
     });
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The element in real gst-launch-1.0 pipelines over generated WAV files.
 #
-#   pipeline_test.sh NAME tool BITS CHANNELS RATE FRAMES FRAME_SIZE "PROPS" "TOOL ARGS" [DELAYED_MASK]
+#   pipeline_test.sh NAME tool BITS CHANNELS RATE FRAMES FRAME_SIZE "PROPS" "TOOL ARGS" [DELAYED_MASK [WARNING]]
 #       filesrc ! wavparse ! peq PROPS ! wavenc ! filesink gives, sample for
 #       sample, what `peq process --as-device --frame FRAME_SIZE TOOL ARGS`
 #       writes. With DELAYED_MASK (zero-phase mode) the tool runs over the
 #       input followed by one frame of silence, and the channels of the mask
 #       are compared one frame later: the element's output is as long as its
 #       input and carries the library's stream with its delay taken out.
+#       With WARNING (DELAYED_MASK may be "") the element's messages hold it.
 #   pipeline_test.sh NAME layout BITS CHANNELS RATE FRAMES "PROPS"
 #       non-interleaved caps through the element give the interleaved samples.
 #   pipeline_test.sh NAME refuse-float
@@ -32,10 +33,16 @@ launch() { host "$GST_LAUNCH" -q --gst-plugin-path="$PLUGIN_DIR" "$@"; }
 
 case $mode in
 tool)
-  bits=$1 channels=$2 rate=$3 frames=$4 frame=$5 props=$6 tool_args=$7 mask=${8:-}
+  bits=$1 channels=$2 rate=$3 frames=$4 frame=$5 props=$6 tool_args=$7 mask=${8:-} warning=${9:-}
   "$WAV_TOOL" gen in.wav --rate "$rate" --channels "$channels" --bits "$bits" --frames "$frames"
   # shellcheck disable=SC2086
-  launch filesrc location=in.wav ! wavparse ! peq frame-size="$frame" $props ! wavenc ! filesink location=out.wav
+  launch filesrc location=in.wav ! wavparse ! peq frame-size="$frame" $props ! wavenc ! filesink location=out.wav \
+    2>launch.err
+  cat launch.err >&2
+  if [[ -n $warning ]] && ! grep -qF -- "$warning" launch.err; then
+    echo "the element did not say: $warning"
+    exit 1
+  fi
   if [[ -z $mask ]]; then
     # shellcheck disable=SC2086
     "$PEQ_TOOL" process -q --as-device --frame "$frame" $tool_args in.wav ref.wav

@@ -236,6 +236,25 @@ TEST(Lv2Plugin, OutputIsTheLibrarysThroughTheFloatConversion) {
     }
 }
 
+// The gain control takes shelves up to their +24 dB (an AutoEQ bass shelf of
+// +18 dB runs as set); a peak above +12 dB runs at +12, beyond which its
+// coefficient words would saturate.
+TEST(Lv2Plugin, ShelvesBoostToTheirLimitPeaksToTheirs) {
+    const int band1 = PEQ_LV2_BAND_FIRST;
+    EXPECT_EQ(peq_lv2_control(band1 + PEQ_LV2_BAND_GAIN).max, 24.0f);
+    const auto in = make_signal(1, 8 * N);
+    auto one_band = [&](int type, float gain) {
+        Plugin plugin(1, 48000);
+        EXPECT_TRUE(plugin.ok());
+        plugin.control(band1 + PEQ_LV2_BAND_TYPE) = static_cast<float>(type);
+        plugin.control(band1 + PEQ_LV2_BAND_FREQ) = 100.0f;
+        plugin.control(band1 + PEQ_LV2_BAND_GAIN) = gain;
+        return plugin.run(in, {N});
+    };
+    EXPECT_EQ(differences(one_band(PEQ_LV2_PEAK, 18.0f), one_band(PEQ_LV2_PEAK, 12.0f)), 0u);
+    EXPECT_GT(differences(one_band(PEQ_LV2_LOW_SHELF, 18.0f), one_band(PEQ_LV2_LOW_SHELF, 12.0f)), in.size() / 2);
+}
+
 // Real-time frames follow the host's blocks and zero-phase frames are kept
 // constant, so the output does not depend on how the host cuts the stream.
 TEST(Lv2Plugin, OutputDoesNotDependOnTheHostBlockSize) {

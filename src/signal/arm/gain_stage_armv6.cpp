@@ -49,8 +49,7 @@ void scale32(const int32_t *in, int32_t *out, int16_t gain, std::ptrdiff_t total
 
 bool gain_stage_armv6(peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
-    const std::ptrdiff_t total =
-        static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
+    const std::ptrdiff_t total = frame_samples(c);
     if (total <= 0) return false;  // no samples, and perhaps no buffers
     const bool narrow = c.bits_per_sample == 16;
     const uintptr_t in = reinterpret_cast<uintptr_t>(c.in_buf), out = reinterpret_cast<uintptr_t>(c.out_buf);

@@ -38,8 +38,7 @@ void scale_frame(const Engine &e, const peq_ctrl &c, std::ptrdiff_t total) {
 
 bool gain_path(const Engine &e, peq_instance *inst) {
     const peq_ctrl &c = inst->ctrl;
-    const std::ptrdiff_t total =
-        static_cast<std::ptrdiff_t>(static_cast<int64_t>(c.frame_len) * c.channel_count);
+    const std::ptrdiff_t total = frame_samples(c);
     // No samples, and perhaps no buffers.
     if (total <= 0) return false;
     if (c.bits_per_sample == 16) {

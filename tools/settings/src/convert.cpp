@@ -65,20 +65,30 @@ LibraryValues library_values(const CookbookFilter &f, double rate) {
     return {fc, f.gain_db, butterworth_q};
 }
 
-CookbookFilter cookbook_equivalent(const peq_band &b, double rate) {
+CookbookFilter cookbook_of(BandType type, const LibraryValues &v, double rate) {
     CookbookFilter f;
-    f.type = static_cast<BandType>(b.type);
-    f.gain_db = b.gain / 10.0;
-    const double fc = b.fc / 10.0;
-    if (f.type == BandType::peak) {
-        f.freq_hz = fc;
-        f.width_value = b.q / 10.0 / std::pow(10.0, std::fabs(f.gain_db) / 40.0);
+    f.type = type;
+    f.gain_db = v.gain_db;
+    if (type == BandType::peak) {
+        f.freq_hz = v.fc_hz;
+        f.width_value = v.q / std::pow(10.0, std::fabs(v.gain_db) / 40.0);
     } else {
-        const double k = shelf_factor(f.gain_db);
-        f.freq_hz = shift_prewarped(fc, f.type == BandType::low_shelf ? k : 1.0 / k, rate);
+        const double k = shelf_factor(v.gain_db);
+        f.freq_hz = shift_prewarped(v.fc_hz, type == BandType::low_shelf ? k : 1.0 / k, rate);
         f.width_value = butterworth_q;
     }
     return f;
+}
+
+CookbookFilter cookbook_equivalent(const peq_band &b, double rate) {
+    return cookbook_of(static_cast<BandType>(b.type), {b.fc / 10.0, b.gain / 10.0, b.q / 10.0}, rate);
+}
+
+peq_band record_band_of(const CookbookFilter &f, int rate) {
+    const LibraryValues v = library_values(f, rate);
+    peq_band b{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q), static_cast<int32_t>(f.type)};
+    detail::clamp(b, detail::record_limits(b.type, rate));
+    return b;
 }
 
 BandFit fit_cookbook_band(const CookbookFilter &f, int rate) {
@@ -86,8 +96,7 @@ BandFit fit_cookbook_band(const CookbookFilter &f, int rate) {
     Biquad source;
     if (!cookbook_biquad(f, rate, source)) return fit;
     fit.ok = true;
-    const LibraryValues v = library_values(f, rate);
-    peq_band start{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q), static_cast<int32_t>(f.type)};
+    const peq_band start = record_band_of(f, rate);
     const auto limits = detail::record_limits(start.type, rate);
 
     Grid grid = search_grid(rate, 160);

@@ -6,16 +6,17 @@
 #include "peq_settings/convert.hpp"
 #include "peq_settings/export.hpp"
 #include "peq_settings/levels.hpp"
+#include "export_formats.hpp"
 
 namespace peq_settings {
-
-namespace {
 
 std::string fmt(const char *f, double v) {
     char b[64];
     std::snprintf(b, sizeof b, f, v);
     return b;
 }
+
+namespace {
 
 const char *apo_type(BandType t) { return t == BandType::peak ? "PK" : t == BandType::low_shelf ? "LSC" : "HSC"; }
 const char *camilla_type(BandType t) {
@@ -36,6 +37,11 @@ std::string header(const Settings &s, int rate, int channels, const char *commen
     return h;
 }
 
+std::string text_of(const Settings &s, int rate, ExportFormat format, int channels,
+                    const std::vector<RecordGroup> &groups);
+
+}  // namespace
+
 // The filter as the text gives it: the printed precision.
 CookbookFilter printed(const peq_band &b, int rate) {
     CookbookFilter f = cookbook_equivalent(b, rate);
@@ -45,15 +51,14 @@ CookbookFilter printed(const peq_band &b, int rate) {
     return f;
 }
 
-std::string text_of(const Settings &s, int rate, ExportFormat format, int channels,
-                    const std::vector<RecordGroup> &groups);
-
-}  // namespace
-
 Exported export_settings(const Settings &s, int rate, ExportFormat format, int channels) {
     const auto groups = record_groups(s, channels);
     Exported e;
-    e.text = text_of(s, rate, format, channels, groups);
+    // The plug-in runs the record itself; miniDSP's biquads are the words.
+    if (format == ExportFormat::pipewire) return pipewire_export(s, channels, groups);
+    if (format == ExportFormat::minidsp) return minidsp_export(s, rate, groups);
+    e.text = format == ExportFormat::easyeffects ? easyeffects_text(s, rate, groups)
+                                                 : text_of(s, rate, format, channels, groups);
     const Grid grid = fit_grid(rate, residual_points);
     for (const auto &g : groups)
         for (const auto &b : g.bands) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "peq_host.h"
 #include "peq_settings/settings.hpp"
 
 namespace peq_settings::detail {
@@ -19,6 +20,37 @@ void clamp(peq_band &b, const RecordLimits &l) {
     b.fc = std::clamp(b.fc, l.fc_min, l.fc_max);
     b.gain = std::clamp(b.gain, l.gain_min, l.gain_max);
     b.q = b.type == PEQ_BAND_PEAK ? std::clamp(b.q, l.q_min, l.q_max) : 7;
+}
+
+bool runs(const peq_band &band, int rate) { return peq_host_band_check(rate, &band, nullptr, 0) == PEQ_HOST_BAND_OK; }
+
+peq_band runnable_band(peq_band b, int rate) {
+    if (runs(b, rate)) return b;
+    if (b.type == PEQ_BAND_PEAK && peq_host_band_check(rate, &b, nullptr, 0) == PEQ_HOST_BAND_RESONATES) {
+        // The poles' gap to the unit circle shrinks as Q rises: the last Q
+        // of 0.1 .. q that does not keep a tone.
+        auto resonates = [&](int32_t q) {
+            peq_band t = b;
+            t.q = q;
+            return peq_host_band_check(rate, &t, nullptr, 0) == PEQ_HOST_BAND_RESONATES;
+        };
+        int32_t lo = 1, hi = b.q;
+        if (!resonates(lo)) {
+            while (hi - lo > 1) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                (resonates(mid) ? hi : lo) = mid;
+            }
+        }
+        b.q = lo;
+        if (runs(b, rate)) return b;
+    }
+    const int32_t floor = peq_host_band_fc_floor(rate, &b), limit = peq_host_band_fc_limit(rate, &b);
+    if (floor > 0 && limit >= floor) {
+        b.fc = std::clamp(b.fc, floor, limit);
+        if (runs(b, rate)) return b;
+    }
+    b.gain = 0;
+    return b;
 }
 
 peq_band search_band(peq_band start, const RecordLimits &limits,

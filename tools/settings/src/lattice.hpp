@@ -19,6 +19,14 @@ struct RecordLimits {
 RecordLimits record_limits(int32_t type, int rate);
 void clamp(peq_band &band, const RecordLimits &limits);
 
+// Whether the rate runs the band (the host kit's rule for bands whose
+// rounding keeps a tone or a constant going), and the band nearest it that
+// the rate runs: a peak too narrow for its frequency takes the highest Q
+// that runs there, then the frequency moves into the range its type, gain
+// and Q take. A band no frequency runs becomes 0 dB, a band of nothing.
+bool runs(const peq_band &band, int rate);
+peq_band runnable_band(peq_band band, int rate);
+
 // How far the search may move a band's frequency and Q from its start: a
 // factor either way. The start is already close to the best record; a
 // search let loose could trade a defect where its cost does not look for a

@@ -105,14 +105,8 @@ int master_gain_table_index(int32_t record_master_gain) {
 }
 
 std::string max_updates_problem(long long value) {
-    const std::string accepted = "accepted " + std::to_string(limits::max_updates_low) + " (the whole sweep at once) or " +
-                                 std::to_string(PEQ_MAX_UPDATES_MIN) + " to " + std::to_string(limits::max_updates_high);
-    if (value == 0)
-        return "max_updates 0 never completes the regeneration sweep: every frame after a change of rate or "
-               "scene stays unfiltered; " + accepted;
-    if (value < limits::max_updates_low || value > limits::max_updates_high)
-        return "max_updates " + std::to_string(value) + " is out of range; " + accepted;
-    return "";
+    char message[256];
+    return peq_host_max_updates_problem("max_updates", value, message, sizeof message) ? message : "";
 }
 
 std::string sample_rate_range_text() {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lattice.hpp"
 #include "target_stages.hpp"
 #include "peq_settings/convert.hpp"
 #include "peq_settings/target.hpp"
@@ -26,6 +27,15 @@ struct Param {
 };
 
 int param_count(const Param &p) { return p.type == BandType::peak ? 3 : 2; }
+
+CookbookFilter filter_of(const Param &p) {
+    CookbookFilter f;
+    f.type = p.type;
+    f.freq_hz = std::exp(p.lf);
+    f.gain_db = p.g;
+    f.width_value = p.type == BandType::peak ? std::exp(p.lq) : butterworth_q;
+    return f;
+}
 
 struct Fitter {
     int rate;
@@ -49,16 +59,32 @@ struct Fitter {
         } else {
             p.g = std::clamp(p.g, -limits::max_shelf_gain_db, limits::max_shelf_gain_db);
         }
+        keep_runnable(p);
+    }
+
+    // Only bands the rate runs (lattice.hpp), judged on their record values:
+    // a fit must not end on a band its stream then refuses. One of 0 dB is
+    // dropped at the end, wherever it sits.
+    void keep_runnable(Param &p) const {
+        const CookbookFilter f = filter_of(p);
+        const peq_band b = record_band_of(f, rate);
+        if (b.gain == 0 || detail::runs(b, rate)) return;
+        const peq_band r = detail::runnable_band(b, rate);
+        if (r.gain == 0) {
+            p.g = 0;
+            return;
+        }
+        LibraryValues v = library_values(f, rate);
+        if (r.fc != b.fc) v.fc_hz = r.fc / 10.0;
+        if (r.q != b.q) v.q = r.q / 10.0;
+        const CookbookFilter moved = cookbook_of(p.type, v, rate);
+        p.lf = std::log(moved.freq_hz);
+        if (p.type == BandType::peak) p.lq = std::log(moved.width_value);
     }
 
     std::vector<double> response(const Param &p) const {
-        CookbookFilter f;
-        f.type = p.type;
-        f.freq_hz = std::exp(p.lf);
-        f.gain_db = p.g;
-        f.width_value = p.type == BandType::peak ? std::exp(p.lq) : butterworth_q;
         Biquad s;
-        cookbook_biquad(f, rate, s);
+        cookbook_biquad(filter_of(p), rate, s);
         return magnitude_db(s, grid);
     }
 
@@ -283,14 +309,7 @@ std::vector<CookbookFilter> fit_cookbook_family(const std::function<double(doubl
     }
 
     std::vector<CookbookFilter> out;
-    for (const auto &p : fit.bands) {
-        CookbookFilter f;
-        f.type = p.type;
-        f.freq_hz = std::exp(p.lf);
-        f.gain_db = p.g;
-        f.width_value = p.type == BandType::peak ? std::exp(p.lq) : butterworth_q;
-        out.push_back(f);
-    }
+    for (const auto &p : fit.bands) out.push_back(filter_of(p));
     return out;
 }
 

@@ -3,6 +3,7 @@
 // chain's coefficient words, on a finer grid than the continuous search's.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "lattice.hpp"
 #include "peq_settings/convert.hpp"
@@ -13,12 +14,9 @@ namespace peq_settings {
 TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::function<double(double)> &target_db,
                        int rate) {
     std::vector<peq_band> rec;
-    for (const auto &f : filters) {
-        const LibraryValues v = library_values(f, rate);
-        peq_band b{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q), static_cast<int32_t>(f.type)};
-        detail::clamp(b, detail::record_limits(b.type, rate));
-        rec.push_back(b);
-    }
+    // The continuous search kept to bands the rate runs; their rounding
+    // stays there too.
+    for (const auto &f : filters) rec.push_back(detail::runnable_band(record_band_of(f, rate), rate));
     // On a finer grid than the continuous search's.
     const Grid g = fit_grid(rate, 400);
     std::vector<double> want_g;
@@ -39,6 +37,8 @@ TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::fu
         for (size_t k = 0; k < rec.size(); ++k) {
             const auto rest = chain_without(k);
             auto cost = [&](const peq_band &b) {
+                // A 0 dB band is dropped below; any other must run.
+                if (b.gain != 0 && !detail::runs(b, rate)) return std::numeric_limits<double>::infinity();
                 auto sum = magnitude_db(record_biquad(rate, b), g);
                 for (size_t i = 0; i < sum.size(); ++i) sum[i] += rest[i];
                 return detail::error_stats(sum, want_g).cost();

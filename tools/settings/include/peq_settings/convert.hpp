@@ -41,8 +41,13 @@ struct LibraryValues {
 };
 LibraryValues library_values(const CookbookFilter &filter, double rate);
 bool library_shape(const CookbookFilter &filter);  // a peak, or a shelf of S 1
-// The cookbook filter a record band realises (a peak by Q, a shelf of Q 1/sqrt 2).
+// The inverse: the cookbook filter of library values (a peak by Q, a shelf
+// of Q 1/sqrt 2), and the one a record band realises.
+CookbookFilter cookbook_of(BandType type, const LibraryValues &values, double rate);
 CookbookFilter cookbook_equivalent(const peq_band &band, double rate);
+// The record values of a filter's library values, rounded and within the
+// record's limits at the rate.
+peq_band record_band_of(const CookbookFilter &filter, int rate);
 
 struct BandFit {
     peq_band band{};

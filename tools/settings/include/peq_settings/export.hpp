@@ -1,6 +1,8 @@
-// Settings back to the desktop tools: Equalizer APO text or CamillaDSP YAML
-// whose audio-EQ-cookbook values reproduce the equalizer's own curve (the
-// response of the record's coefficient words) and its output level.
+// Settings back to the desktop tools: Equalizer APO text, CamillaDSP YAML
+// and EasyEffects presets whose audio-EQ-cookbook values reproduce the
+// equalizer's own curve (the response of the record's coefficient words)
+// and its output level; miniDSP biquads of the words themselves; and a
+// PipeWire filter-chain that runs the equalizer's LV2 plug-in.
 #pragma once
 
 #include <string>
@@ -10,7 +12,7 @@
 
 namespace peq_settings {
 
-enum class ExportFormat { apo, camilladsp };
+enum class ExportFormat { apo, camilladsp, pipewire, easyeffects, minidsp };
 
 // The settings as the equalizer runs them at `rate` on a stream of
 // `channels` channels (record values; a scene's bands; every channel's
@@ -21,6 +23,10 @@ struct Exported {
     // Largest dB difference, over the fit range, of any exported filter (as
     // printed) from the band's coefficient words.
     double residual_db = 0.0;
+    // What the format cannot hold and the user sets elsewhere (a miniDSP's
+    // input gain), and why an export is refused (a band beyond the LV2
+    // plug-in's controls).
+    std::vector<Diagnostic> notes, errors;
 };
 Exported export_settings(const Settings &settings, int rate, ExportFormat format, int channels);
 

@@ -150,7 +150,8 @@ std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list);
 std::string master_gain_range_text();
 
 // What is wrong with a max_updates value, or "" when the library takes it:
-// -1, or 1 to 80 (0 would never finish a regeneration sweep).
+// -1, or 1 to 80 (0 would never finish a regeneration sweep); the host
+// kit's rule (peq_host_max_updates_problem).
 std::string max_updates_problem(long long value);
 
 // "1000 to 768000 Hz": the sampling rates of limits, for messages.
