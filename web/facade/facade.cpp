@@ -2,7 +2,10 @@
 // settings in and out as text, responses, exports, and files processed in
 // memory. Every call returns JSON or bytes in memory the caller frees with
 // peq_web_free; no exception crosses into JavaScript.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -133,14 +136,23 @@ PEQ_WEB_EXPORT char *peq_web_response(const char *config, int rate, int measure,
     });
 }
 
-// The config as Equalizer APO text (format 0) or CamillaDSP YAML (1).
-PEQ_WEB_EXPORT char *peq_web_export(const char *config, int rate, int format) {
+// The config in an export format named as `peq export --format` names it:
+// apo, camilladsp, pipewire, easyeffects or minidsp.
+PEQ_WEB_EXPORT char *peq_web_export(const char *config, int rate, const char *format) {
     return guarded([&] {
+        static const std::pair<const char *, peq_settings::ExportFormat> formats[] = {
+            {"apo", peq_settings::ExportFormat::apo},
+            {"camilladsp", peq_settings::ExportFormat::camilladsp},
+            {"pipewire", peq_settings::ExportFormat::pipewire},
+            {"easyeffects", peq_settings::ExportFormat::easyeffects},
+            {"minidsp", peq_settings::ExportFormat::minidsp}};
+        const std::string name = format ? format : "";
+        const auto *f = std::find_if(std::begin(formats), std::end(formats), [&](const auto &e) { return name == e.first; });
+        if (f == std::end(formats))
+            return error_json("unknown export format '" + name + "': apo, camilladsp, pipewire, easyeffects or minidsp");
         auto r = read_page_config(config, rate);
         if (!r.ok()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(r.errors)}};
-        const auto e = peq_settings::export_settings(
-            r.settings, rate, format ? peq_settings::ExportFormat::camilladsp : peq_settings::ExportFormat::apo,
-            peq_settings::export_channels(r.settings));
+        const auto e = peq_settings::export_settings(r.settings, rate, f->second, peq_settings::export_channels(r.settings));
         return json{{"ok", true}, {"text", e.text}, {"residual_db", e.residual_db}};
     });
 }

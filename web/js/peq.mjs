@@ -80,10 +80,9 @@ export async function loadPeq() {
       if (!r.ok) fail(r);
       return r;
     },
-    // Equalizer APO text ('apo') or CamillaDSP YAML ('camilladsp').
+    // As `peq export --format`: 'apo', 'camilladsp', 'pipewire', 'easyeffects', 'minidsp'.
     exportText(settings, format = 'apo', { rate = 48000 } = {}) {
-      const r = withStrings([configText(settings)], (c) =>
-        takeJson(m._peq_web_export(c, rate, format === 'camilladsp' ? 1 : 0)));
+      const r = withStrings([configText(settings), format], (c, f) => takeJson(m._peq_web_export(c, rate, f)));
       if (!r.ok) fail(r);
       return r;
     },

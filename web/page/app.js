@@ -247,6 +247,7 @@ function wire() {
   $('import').onclick = () => importText($('import-text').value);
   $('export-apo').onclick = () => exportAs('apo');
   $('export-camilla').onclick = () => exportAs('camilladsp');
+  $('export-other').onchange = () => { if ($('export-other').value) exportAs($('export-other').value); };
   $('export-json').onclick = () => exportAs('json');
   $('download-config').onclick = () => downloadBytes(new TextEncoder().encode(JSON.stringify(config(), null, 2) + '\n'), 'peq-config.json', 'application/json');
   $('audio-file').onchange = (e) => { if (e.target.files[0]) loadAudio(e.target.files[0]).catch((err) => { $('audio-status').textContent = err.message; }); };

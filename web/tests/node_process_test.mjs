@@ -134,5 +134,21 @@ for (const [bytes, text, expected] of refusals) {
     ++failures;
   }
 }
+// Exports: the text of `peq export` in every format, where the module names
+// its source "settings".
+for (const format of ['apo', 'camilladsp', 'pipewire', 'easyeffects', 'minidsp']) {
+  for (const file of [path.join(fixtures, 'one_peak.json'), path.join(scratch, 'custom_zero_phase.json')]) {
+    ++cases;
+    const tool = execFileSync(peqTool, ['export', file, '--format', format], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const mine = peq.exportText(fs.readFileSync(file, 'utf8'), format).text;
+    const expected = tool.split(file).join('settings');
+    if (expected !== mine) {
+      const a = expected.split('\n'), b = mine.split('\n');
+      const k = a.findIndex((l, i) => l !== b[i]);
+      console.log(`FAIL export ${format} ${path.basename(file)}: line ${k}: "${a[k]}" vs "${b[k]}"`);
+      ++failures;
+    }
+  }
+}
 console.log(`${cases - failures} of ${cases} cases as the tool (${refused} refused by both)`);
 process.exit(failures ? 1 : 0);
