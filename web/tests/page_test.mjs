@@ -2,7 +2,7 @@
 // loads with no console error and no request outside its own server; an
 // imported AutoEQ file gives the bands `peq check` lists and the curve of
 // `peq response --csv` within 0.01 dB; dragging a handle moves the band
-// and the curve; a band the rate cannot hold says why beside it; a WAV dropped on the page and processed as the device
+// and the curve, the arrow keys and the wheel too; a band the rate cannot hold says why beside it; a WAV dropped on the page and processed as the device
 // downloads the bytes `peq process --as-device` writes; the layout fits a
 // phone's width; a screenshot is written for a person to look at.
 //
@@ -88,6 +88,20 @@ try {
     rowNow[0] === after.band.freq_hz && rowNow[1] === after.band.gain_db,
     `dragging a handle moves the band (${before.band.freq_hz} Hz ${before.band.gain_db} dB -> ${after.band.freq_hz} Hz ${after.band.gain_db} dB, the table follows)`);
   check(after.curve.some((v, k) => Math.abs(v - before.curve[k]) > 0.1), 'dragging a handle changes the curve');
+
+  // The keyboard and the wheel: a focused handle moves by 0.5 dB; the wheel changes Q.
+  const band = () => page.evaluate(() => ({ ...window.peqPage.state.groups[0].bands[3] }));
+  const b0 = await band();
+  await page.locator('#plot circle.handle').nth(3).focus();
+  await page.keyboard.press('ArrowUp');
+  const b1 = await band();
+  const h = await page.locator('#plot circle.handle').nth(3).boundingBox();
+  await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+  await page.mouse.wheel(0, -100);
+  await page.waitForFunction((q) => window.peqPage.state.groups[0].bands[3].q !== q, b1.q, { timeout: 5000 }).catch(() => {});
+  const b2 = await band();
+  check(Math.abs(b1.gain_db - (b0.gain_db + 0.5)) < 1e-9 && b2.q > b1.q,
+    `the arrow key lifts a band 0.5 dB (${b0.gain_db} -> ${b1.gain_db}) and the wheel raises its Q (${b1.q} -> ${b2.q})`);
 
   // A band the rate cannot hold: the reader's message beside it, then back.
   const freq = '#bands tbody tr:nth-child(1) input[data-key="freq_hz"]';
