@@ -18,7 +18,7 @@ DEPS_arm1136 := build cross
 DEPS_i686    := build cross
 DEPS_fuzz    := build fuzz
 
-.PHONY: all demo check fuzz bench verify-math web web-serve build-% test-% clean
+.PHONY: all demo check fuzz bench verify-math deb web web-serve build-% test-% clean
 
 all: build-default
 
@@ -85,6 +85,12 @@ verify-math:
 	  --target crmath_mpfr_test crmath_test design_golden_test gen_design_golden
 	@PEQ_MATH_SWEEP=full ctest --preset default -j $(JOBS) \
 	  -R '^(DesignMath|GoldenRecords|no_fma)\.|VersusMpfr|design_golden_reproducible'
+
+# The Debian packages in build/deb/ (scripts/deb-build.sh), with the test
+# suite unless DEB_BUILD_OPTIONS=nocheck; ARCH=armel: the library, -dev and
+# conformance packages for the ARMv6 device, in build/deb-armel/.
+deb:
+	@JOBS=$(JOBS) scripts/deb-build.sh $(ARCH)
 
 clean:
 	rm -rf build

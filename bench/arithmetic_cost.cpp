@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "peq/peq.h"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_signal.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/dispatch.hpp"
 

@@ -1,7 +1,7 @@
 // One band design with the platform's tan and pow against the library's
 // correctly rounded functions, and the four functions alone.
 //
-// Both variants run the library's design (design/biquad_double.hpp) and its
+// Both variants run the library's design (peq_predict/biquad_double.hpp) and its
 // conversion into words; the platform variant with std::tan and std::pow in
 // place of the correctly rounded functions. Arguments cycle through bands
 // over the usual rates, gains and Q values.
@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "design/biquad_double.hpp"
+#include "peq_predict/biquad_double.hpp"
 #include "design/coef_convert.hpp"
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace {

@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "fuzz_parts.hpp"
 #include "golden.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::fuzz {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::fuzz {

@@ -20,10 +20,10 @@
 
 #include <unistd.h>
 
-#include "../conform/common/case_files.h"
-#include "../conform/common/manifest.h"
+#include "common/case_files.h"
+#include "common/manifest.h"
 extern "C" {
-#include "../conform/runner/replay.h"  // C99 headers of the runner, without C++ guards
+#include "runner/replay.h"  // C99 headers of the runner, without C++ guards
 }
 #include "device_stream.hpp"
 #include "errors.hpp"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Executed instructions on the ARMv6 target, counted by the project's qemu
-# plugin (tools/qemu-icount); the counts are deterministic, so one run is
+# plugin (bench/qemu-icount); the counts are deterministic, so one run is
 # enough.
 #  1. Per section-sample (one sample through one section) of the ARMv6
 #     assembly kernels and of the C reference kernels built for the same
@@ -42,9 +42,9 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The library exactly as the arm1136 preset builds it.
 (cd "$root" && cmake --preset arm1136 -B "$arm_build" >/dev/null)
 cmake --build "$arm_build" --target peq_static -j "$jobs" >/dev/null
-cmake -S "$root/tools/qemu-icount" -B "$icount_build/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root/bench/qemu-icount" -B "$icount_build/host" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$icount_build/host" -j "$jobs" >/dev/null
-cmake -S "$root/tools/qemu-icount" -B "$icount_build/arm" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root/bench/qemu-icount" -B "$icount_build/arm" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/arm1136.cmake" -DPEQ_ARM_BUILD_DIR="$arm_build" >/dev/null
 cmake --build "$icount_build/arm" -j "$jobs" >/dev/null
 
@@ -86,7 +86,7 @@ kernel_goals=("${verdicts[@]}")
 bench_build=${PEQ_ARM_BENCH_DIR:-$root/build/arm1136-bench}
 (cd "$root" && cmake --preset arm1136 -B "$bench_build" -DPEQ_CHECK_ASM=OFF >/dev/null)
 cmake --build "$bench_build" --target peq_static -j "$jobs" >/dev/null
-cmake -S "$root/tools/qemu-icount" -B "$icount_build/arm-bench" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root/bench/qemu-icount" -B "$icount_build/arm-bench" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/arm1136.cmake" -DPEQ_ARM_BUILD_DIR="$bench_build" >/dev/null
 cmake --build "$icount_build/arm-bench" --target peq_design_driver -j "$jobs" >/dev/null
 design_driver=$icount_build/arm-bench/peq_design_driver

@@ -50,82 +50,22 @@ elapsed() {
   printf '%d min %02d s' $((s / 60)) $((s % 60))
 }
 
-# The archive this machine uses: the first URIs of a deb822 stanza for
-# bookworm itself (not -security or -updates), else a one-line source.
-mirror() {
-  local f
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [[ -r $f ]] || continue
-    awk 'BEGIN { RS = ""; FS = "\n" }
-         {
-           uri = ""; suite = 0
-           for (i = 1; i <= NF; i++) {
-             if ($i ~ /^URIs:/) { split(substr($i, 6), u, " "); uri = u[1] }
-             if ($i ~ /^Suites:/ && $i ~ /[ \t]bookworm([ \t]|$)/) suite = 1
-           }
-           if (uri != "" && suite) { print uri; exit }
-         }' "$f"
-  done | head -n 1
-  if [[ -r /etc/apt/sources.list ]]; then
-    awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list
-  fi
-}
-archive=$(mirror | head -n 1)
-if [[ -z $archive ]]; then
-  say "FAIL: no apt source for bookworm in /etc/apt/sources.list.d/*.sources or /etc/apt/sources.list"
-  exit 1
-fi
+# shellcheck source=scripts/pristine-root.sh
+source scripts/pristine-root.sh
 
 scripts/install-deps.sh fresh
-cache=${PEQ_FRESH_CACHE:-/var/cache/peq-fresh-machine}
-tarball=$cache/bookworm-minbase-$(printf '%s' "$archive" | sha256sum | cut -c1-12).tar.gz
-mkdir -p "$cache" build
+mkdir -p build
 log=${PEQ_FRESH_LOG:-$repo/build/fresh-machine.log}
 : >"$log"
 
 work=$(mktemp -d /var/tmp/peq-fresh.XXXXXX)
 root=$work/root
-cleanup() {
-  local status=$?
-  local m
-  for m in "$root/dev/pts" "$root/proc"; do
-    if mountpoint -q "$m" 2>/dev/null; then umount "$m" 2>/dev/null || umount -l "$m"; fi
-  done
-  if [[ $keep -eq 1 ]]; then
-    say "root kept in $root"
-  else
-    rm -rf --one-file-system "$work"
-  fi
-  exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-if [[ ! -s $tarball ]]; then
-  say "making the pristine root from $archive (once; cached in $tarball)"
-  debootstrap --variant=minbase bookworm "$work/new" "$archive" >>"$log" 2>&1 ||
-    { say "FAIL: debootstrap failed (see $log)"; exit 1; }
-  tar -C "$work/new" --numeric-owner -czf "$tarball.part" . && mv "$tarball.part" "$tarball"
-  rm -rf --one-file-system "$work/new"
-fi
-mkdir "$root"
-tar -C "$root" --numeric-owner -xzf "$tarball"
+pristine_traps "$work" "$keep"
 
 # What a new machine of our kind has: this machine's apt sources, a name
 # server, and `make`.
-rm -f "$root"/etc/apt/sources.list "$root"/etc/apt/sources.list.d/*
-cp /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/" 2>/dev/null || true
-if [[ -r /etc/apt/sources.list ]]; then cp /etc/apt/sources.list "$root/etc/apt/"; fi
-cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-mount -t proc proc "$root/proc"
-# Terminals, as on any machine: the tests drive the progress display through
-# a pseudo-terminal.
-mkdir -p "$root/dev/pts"
-mount --bind /dev/pts "$root/dev/pts"
-in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive /bin/bash -c "$1"; }
+pristine_root_open "$root" "$log" || { say "FAIL: no pristine root"; exit 1; }
+in_root() { pristine_root_run "$root" "$1"; }
 if ! in_root 'apt-get update -qq && apt-get install -y -qq make' >>"$log" 2>&1; then
   say "FAIL: apt-get install make failed in the root (see $log)"
   exit 1

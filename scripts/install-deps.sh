@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, web
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, deb, debcross, debcheck, web
 #
 # tool brings help2man, which makes the manual pages from the built tool.
 # tooltests brings the programs the tool's tests make their inputs and
@@ -27,6 +27,10 @@
 # fresh brings debootstrap, with which scripts/fresh-machine.sh makes the
 # pristine Debian root of its newcomer's check. coverage brings jq, which
 # scripts/check-mode-coverage.sh reads gcov's line counts with.
+# deb brings debhelper, lintian and the other tools `make deb` builds and
+# checks the Debian packages with; debcross Debian's armel cross toolchain
+# for `make deb ARCH=armel`; debcheck what scripts/deb-check.sh checks the
+# armel packages with (qemu-user, the ARM objdump, eu-unstrip).
 set -euo pipefail
 
 declare -A groups=(
@@ -40,6 +44,9 @@ declare -A groups=(
   [fresh]="debootstrap"
   [coverage]="jq"
   [web]="emscripten nodejs npm chromium"
+  [deb]="build-essential dpkg-dev debhelper fakeroot lintian devscripts chrpath"
+  [debcross]="crossbuild-essential-armel cmake"
+  [debcheck]="qemu-user binutils-arm-linux-gnueabi elfutils"
   [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils pipewire pipewire-bin wireplumber dbus"
 )
 

@@ -4,9 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../common/host_call.h"
-#include "../common/le_words.h"
-#include "../common/record_words.h"
+#include "common/host_call.h"
+#include "common/le_words.h"
+#include "common/record_words.h"
 #include "plain_file.h"
 
 void case_writer_fail(case_writer *w, const char *format, ...) {

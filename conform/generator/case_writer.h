@@ -8,8 +8,8 @@
 
 #include <stdio.h>
 
-#include "../common/manifest.h"
-#include "../common/sha256.h"
+#include "common/manifest.h"
+#include "common/sha256.h"
 #include "peq/peq.h"
 #include "stimulus.h"
 

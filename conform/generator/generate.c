@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../common/manifest.h"
+#include "common/manifest.h"
 #include "case_writer.h"
 #include "catalogue.h"
 #include "plain_file.h"

@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../common/manifest.h"
+#include "common/manifest.h"
 
 #if defined(_WIN32)
 int conform_prepare_folder(const char *dir, char *error, size_t error_size) {

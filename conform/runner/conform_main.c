@@ -9,8 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../common/manifest.h"
-#include "../common/case_files.h"
+#include "common/manifest.h"
+#include "common/case_files.h"
 #include "crash_watch.h"
 #include "replay.h"
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "../common/record_words.h"
+#include "common/record_words.h"
 
 /* Channel and sample index of buffer position i, when the buffer holds the
  * frame as its record describes it. */

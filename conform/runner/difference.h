@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "../common/set_format.h"
+#include "common/set_format.h"
 #include "peq/peq.h"
 
 enum difference_kind {

@@ -3,9 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "../common/host_call.h"
-#include "../common/le_words.h"
-#include "../common/record_words.h"
+#include "common/host_call.h"
+#include "common/le_words.h"
+#include "common/record_words.h"
 #include "crash_watch.h"
 
 typedef struct replay {

@@ -4,8 +4,8 @@
 #ifndef PEQ_CONFORM_REPLAY_H
 #define PEQ_CONFORM_REPLAY_H
 
-#include "../common/manifest.h"
-#include "../common/case_files.h"
+#include "common/manifest.h"
+#include "common/case_files.h"
 #include "difference.h"
 
 /* 0 when every frame matches, 1 with the first difference in d, -1 when

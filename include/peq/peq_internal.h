@@ -7,11 +7,34 @@
  * peq_ppp_frame would give it (README, "Behaviour at the limits"). Everything
  * an instance keeps from frame to frame lives in peq_instance, which occupies
  * the host's block; nothing else is writable.
+ *
+ * Unchecked: every operation declared here (parametric_eq, peq_init, reset,
+ * updadte, compfilpara, peq_coef_generate, peq_addvolumeconst,
+ * hanning_window_generate, peq_biquad, zero_phase_peq, overlap_add,
+ * overlap_add2, peq_update_info, generate_coef, filterdesign_peak,
+ * filterdesign_shelving, filterdesign_crossover). Only peq_ppp_init and
+ * peq_ppp_frame (peq.h) check what they are given.
+ *
+ * Frozen by the ABI: the names of these operations and of the two tables in
+ * peq.h (scene, CONVERTDB2DCTABLE) are the ones existing hosts link, spelling
+ * included (updadte, compfilpara), and the record layouts below are the
+ * host's block word for word. None is renamed, retyped or reordered.
+ *
+ * Fenced: the declarations are seen only where PEQ_INTERNAL_API is defined
+ * before this header is included (include/README.md):
+ *
+ *     #define PEQ_INTERNAL_API
+ *     #include "peq/peq_internal.h"
  */
 #ifndef PEQ_PEQ_INTERNAL_H
 #define PEQ_PEQ_INTERNAL_H
 
 #include "peq/peq.h"
+
+#endif /* PEQ_PEQ_INTERNAL_H */
+
+#if defined(PEQ_INTERNAL_API) && !defined(PEQ_PEQ_INTERNAL_H_API)
+#define PEQ_PEQ_INTERNAL_H_API
 
 #ifdef __cplusplus
 extern "C" {
@@ -144,4 +167,4 @@ PEQ_API int32_t filterdesign_crossover(int32_t sample_rate, const peq_band *band
 }
 #endif
 
-#endif /* PEQ_PEQ_INTERNAL_H */
+#endif /* PEQ_INTERNAL_API */

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::control {

@@ -1,4 +1,5 @@
 // Band equality for change detection: all four fields.
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" int32_t compfilpara(peq_band a, peq_band b) {

@@ -9,6 +9,7 @@
 
 #include "control/band_config.hpp"
 #include "control/sweep_cursor.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::control {

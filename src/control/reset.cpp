@@ -2,6 +2,7 @@
 // has loaded keep these settings and are reported as they are; band_prev is
 // cleared so the first intake designs every active band it loads.
 #include "control/sweep_cursor.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "control/band_config.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::control::sweep {

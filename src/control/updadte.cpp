@@ -9,10 +9,11 @@
 #include <iterator>
 
 #include "control/band_config.hpp"
-#include "control/master_gain.hpp"
-#include "control/scene_access.hpp"
+#include "peq_predict/master_gain.hpp"
+#include "peq_predict/scene_access.hpp"
 #include "control/sweep_cursor.hpp"
-#include "control/zero_phase_gain.hpp"
+#include "peq_predict/zero_phase_gain.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::control {

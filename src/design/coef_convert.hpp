@@ -26,9 +26,10 @@
 #include <bit>
 #include <cstdint>
 
-#include "common/fixed_point.hpp"
-#include "design/biquad_double.hpp"
-#include "design/ieee_ops.hpp"
+#include "peq_predict/biquad_double.hpp"
+#include "peq_predict/fixed_point.hpp"
+#include "peq_predict/ieee_ops.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::design {

@@ -3,7 +3,7 @@
 // nothing on the frame path uses it. A word of 32768 or more wraps in 16
 // bits, which happens only within about fs / 291000 Hz of either end of the
 // band.
-#include "design/biquad_double.hpp"
+#include "peq_predict/biquad_double.hpp"
 #include "design/coef_convert.hpp"
 
 using namespace peq::design;

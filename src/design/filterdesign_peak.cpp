@@ -1,7 +1,7 @@
 // Peaking section (biquad_double.hpp): words are Q31 of each coefficient over
 // 4 a0 (scale 4), so a boost up to 12 dB (V < 4) never saturates; above
 // that, bands with a large K/Q saturate b0 and b2.
-#include "design/biquad_double.hpp"
+#include "peq_predict/biquad_double.hpp"
 #include "design/coef_convert.hpp"
 
 using namespace peq::design;

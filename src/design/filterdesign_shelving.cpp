@@ -1,7 +1,7 @@
 // Shelving sections (biquad_double.hpp): words are Q31 of each coefficient
 // over 32 a0 (scale 32). Every coefficient over a0 stays below 2V, so boosts
 // up to 24 dB never saturate.
-#include "design/biquad_double.hpp"
+#include "peq_predict/biquad_double.hpp"
 #include "design/coef_convert.hpp"
 
 using namespace peq::design;

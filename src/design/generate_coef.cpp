@@ -1,5 +1,6 @@
 // Designs one band by its type; any other type leaves the record as it was
 // and returns the sampling rate unchanged.
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" int32_t generate_coef(int32_t sample_rate, const peq_band *band, peq_coef *coef) {

@@ -5,8 +5,9 @@
 // Word k holds the rising weight w(k + 1) and the falling weight w(N - k), so
 // the split reads both halves of the block's window from one word. Words at
 // or above N are left as they are.
-#include "design/crmath/crmath.hpp"
-#include "design/design_common.hpp"
+#include "peq_predict/crmath/crmath.hpp"
+#include "peq_predict/design_common.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" void hanning_window_generate(peq_instance *inst) {

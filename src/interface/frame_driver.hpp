@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "interface/frame_limits.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/dispatch.hpp"
 #include "signal/reference_paths.hpp"

@@ -2,6 +2,7 @@
 // instance block or the host's buffers.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::interface {

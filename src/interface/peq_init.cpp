@@ -1,4 +1,5 @@
 // First-frame set-up and the parameter intake of every frame.
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" int32_t peq_init(peq_instance *inst, const peq_frame_params *params) {

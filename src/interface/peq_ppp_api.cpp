@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interface/frame_driver.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" int32_t peq_query_ppp_mem(peq_ppp_desc *desc) {

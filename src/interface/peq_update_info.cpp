@@ -2,6 +2,7 @@
 // left them. Words 13..20 belong to the host and are not touched.
 #include <cstring>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" void peq_update_info(const peq_instance *inst, peq_frame_info *info) {

@@ -3,6 +3,7 @@
 // words; with 64-bit pointers the pointer words widen in place.
 #include <cstddef>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::signal {

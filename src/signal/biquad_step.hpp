@@ -14,7 +14,8 @@
 
 #include <cstdint>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::signal {

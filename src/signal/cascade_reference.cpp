@@ -1,5 +1,6 @@
 // The real-time cascade's C reference: the loop of filter_loops.hpp over
 // the C block kernels.
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/biquad_block.hpp"
 #include "signal/filter_loops.hpp"

@@ -9,6 +9,7 @@
 // message naming the path set and the stage.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/path_set.hpp"
 

@@ -6,6 +6,7 @@
 
 #include <span>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/path_set.hpp"
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/biquad_block.hpp"
 #include "signal/channels.hpp"

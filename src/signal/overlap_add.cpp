@@ -1,6 +1,7 @@
 // The exported overlap-add operations (the rule: overlap_add.hpp).
 #include "signal/overlap_add.hpp"
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 extern "C" void overlap_add(int16_t *work, int16_t *overlap, int16_t *out, int32_t stride,

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
 
 namespace peq::signal {
 

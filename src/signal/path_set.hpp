@@ -8,6 +8,7 @@
 // itself.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::signal {

@@ -3,7 +3,8 @@
 // lowered for the report, by 90 for 16-bit and by 14 for 32-bit samples. The
 // intake reloads the volume words on every frame, so the steps do not
 // accumulate over a run of bypass frames.
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/channels.hpp"
 

@@ -4,6 +4,7 @@
 // tests, benchmarks and the fuzzer run these beside the chosen paths.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::signal {

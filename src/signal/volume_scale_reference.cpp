@@ -11,7 +11,8 @@
 // is written.
 #include <cstddef>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/gain_stage.hpp"
 #include "signal/reference_paths.hpp"

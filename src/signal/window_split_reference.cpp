@@ -10,7 +10,8 @@
 // input in magnitude.
 #include <cstddef>
 
-#include "common/fixed_point.hpp"
+#include "peq_predict/fixed_point.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/reference_paths.hpp"
 #include "signal/zero_phase.hpp"

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::signal {

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "plain_file.h"
+#include "generator/plain_file.h"
 
 static int failures;
 

@@ -2,7 +2,7 @@
  * test can compare the two programs. */
 #include <stdio.h>
 
-#include "../../conform/common/sha256.h"
+#include "common/sha256.h"
 
 int main(int argc, char **argv) {
     int i, status = 0;

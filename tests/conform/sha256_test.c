@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../../conform/common/sha256.h"
+#include "common/sha256.h"
 
 static int failures;
 

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "design/crmath/fixed.hpp"
+#include "peq_predict/crmath/fixed.hpp"
 #include "design/crmath/mp.hpp"
 
 namespace {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "design/crmath/constants.hpp"
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "design/crmath/fixed_tables.hpp"
 #include "mpfr_ref.hpp"
 

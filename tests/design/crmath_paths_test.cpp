@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 
 namespace {
 

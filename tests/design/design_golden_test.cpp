@@ -1,5 +1,5 @@
 // The designs and the window builder against the golden records, which
-// tools/golden/gen_design_golden computed from MPFR's correctly rounded tan,
+// tests/golden/gen_design_golden computed from MPFR's correctly rounded tan,
 // pow, sin and cos: every word bit for bit, on every target. The function
 // records check tan, sin, cos and 10^y themselves at the arguments hardest
 // to round, where the slow paths decide.
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "golden_file.hpp"
 #include "peq_test_support.hpp"
 

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "design/coef_convert.hpp"
-#include "design/ieee_ops.hpp"
+#include "peq_predict/ieee_ops.hpp"
 
 namespace {
 

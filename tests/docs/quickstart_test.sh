@@ -32,9 +32,10 @@ count=$(find "$blocks" -name '*.host' | wc -l)
 libdir=$(dirname "$(find "$prefix" -name peq.pc -path '*/pkgconfig/*' | head -n 1)")/..
 libdir=$(cd "$libdir" && pwd)
 # The build is installed into a scratch prefix, not the one it was configured
-# for, so pkg-config takes the prefix from where peq.pc lies.
+# for, so pkg-config is told that prefix (--define-prefix would take it two
+# folders above peq.pc, wrong for a multiarch LIBDIR).
 mkdir "$scratch/.bin"
-printf '#!/bin/sh\nexec %q --define-prefix "$@"\n' "$(command -v pkg-config)" >"$scratch/.bin/pkg-config"
+printf '#!/bin/sh\nexec %q --define-variable=prefix=%q "$@"\n' "$(command -v pkg-config)" "$prefix" >"$scratch/.bin/pkg-config"
 chmod +x "$scratch/.bin/pkg-config"
 export PATH=$prefix/bin:$scratch/.bin:$PATH PKG_CONFIG_PATH=$libdir/pkgconfig LD_LIBRARY_PATH=$libdir
 export GST_PLUGIN_PATH=$libdir/gstreamer-1.0 GST_REGISTRY=$scratch/.gst-registry.bin LV2_PATH=$libdir/lv2

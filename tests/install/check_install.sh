@@ -14,7 +14,9 @@ LD_LIBRARY_PATH=$prefix/lib "$scratch/consumer/consumer_shared"
 "$scratch/consumer/consumer_static"
 
 libdir=$(dirname "$(find "$prefix" -name peq.pc | head -n 1)")
-flags=$(PKG_CONFIG_PATH=$libdir pkg-config --define-prefix --cflags --libs peq)
+# The prefix named outright: --define-prefix takes it two folders above the
+# .pc file, which is wrong for a multiarch LIBDIR (lib/x86_64-linux-gnu).
+flags=$(PKG_CONFIG_PATH=$libdir pkg-config --define-variable=prefix="$prefix" --cflags --libs peq)
 # shellcheck disable=SC2086
 cc -std=c99 "$src/tests/install/consumer/consumer.c" $flags -o "$scratch/consumer_pc"
 LD_LIBRARY_PATH=$(dirname "$libdir") "$scratch/consumer_pc"

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "peq/peq.h"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 #define CHECK(cond)                                                   \

@@ -1,4 +1,4 @@
-// The host kit (hosts/kit/peq_host.h): the zero-phase alignment on frames
+// The host kit (hostlib/kit/peq_host.h): the zero-phase alignment on frames
 // whose every sample says where it came from, priming against the sweep's
 // documented frame counts, the bypass test, and zero-phase custom gains and
 // channel lists worked out by hand.

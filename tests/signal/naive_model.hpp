@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace naive {

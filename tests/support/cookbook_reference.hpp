@@ -11,6 +11,7 @@
 #include <complex>
 #include <vector>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::test {

@@ -1,5 +1,5 @@
 // The design golden file (tests/design/golden/design_golden.txt, written by
-// tools/golden/gen_design_golden from GNU MPFR without the library): band
+// tests/golden/gen_design_golden from GNU MPFR without the library): band
 // and crossover records with their six words, window tables, and values of
 // the correctly rounded functions at arguments next to rounding boundaries.
 // One reader for the design tests and the fuzzer.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 
 namespace peq::test {

@@ -9,7 +9,7 @@
 // installed tool on each, the six kinds of band in turn (and the crossovers
 // where the C library's sin or cos differs). The printed doubles
 // must be those of the designs written from their definition with MPFR's
-// correctly rounded functions (tools/golden/mpfr_design.hpp), to the bit,
+// correctly rounded functions (tests/golden/mpfr_design.hpp), to the bit,
 // and converted with the record's conversion written out here they must
 // give the printed words, which must be the library's.
 #include <gtest/gtest.h>
@@ -22,8 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "mpfr_design.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "tool_support.hpp"
 

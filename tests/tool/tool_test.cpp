@@ -392,6 +392,21 @@ TEST(Tool, WriteErrorMidwayWritesNothing) {
     EXPECT_FALSE(has_temp_files(dir));
 }
 
+// A frame length that a script's change into zero-phase mode cannot take is
+// refused before anything is made: no output folder, no output.
+TEST(Tool, FrameTheScriptCannotTakeMakesNothing) {
+    const auto dir = scratch();
+    write_audio(dir / "in.wav", make_audio(2, 4800, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const ToolRun r = peq("process in.wav --out-dir eq --scene 3 --frame 2000 --script " +
+                              fixture("script_zero_phase_reentry.json"),
+                          dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("frame length 2000 is out of range for zero-phase mode: the library takes 2 to 1024"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "eq"));
+}
+
 // Ctrl-C in the middle of a file: exit status 130, the destination as it
 // was, no temporary file. At one sample per frame the minute of audio keeps
 // the tool busy well past the moment its temporary file appears.

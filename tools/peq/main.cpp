@@ -4,7 +4,17 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "commands.hpp"
+#include "cmd_check.hpp"
+#include "cmd_demo.hpp"
+#include "cmd_design.hpp"
+#include "cmd_export.hpp"
+#include "cmd_fit.hpp"
+#include "cmd_info.hpp"
+#include "cmd_process.hpp"
+#include "cmd_response.hpp"
+#include "cmd_scenes.hpp"
+#include "cmd_vectors.hpp"
+#include "cmd_verify.hpp"
 #include "errors.hpp"
 #include "option_names.hpp"
 #include "signals.hpp"
@@ -37,17 +47,17 @@ int main(int argc, char **argv) {
     CLI::App app{"peq: the bit-exact fixed-point parametric equalizer, on audio files", "peq"};
     app.set_version_flag("--version", std::string(PEQ_TOOL_VERSION));
     app.require_subcommand(1);
-    add_process_command(app);
-    add_response_command(app);
-    add_design_command(app);
-    add_scenes_command(app);
-    add_check_command(app);
-    add_info_command(app);
-    add_demo_command(app);
-    add_fit_command(app);
-    add_export_command(app);
-    add_vectors_command(app);
-    add_verify_command(app);
+    setup_subcommand_process(app);
+    setup_subcommand_response(app);
+    setup_subcommand_design(app);
+    setup_subcommand_scenes(app);
+    setup_subcommand_check(app);
+    setup_subcommand_info(app);
+    setup_subcommand_demo(app);
+    setup_subcommand_fit(app);
+    setup_subcommand_export(app);
+    setup_subcommand_vectors(app);
+    setup_subcommand_verify(app);
     require_numbers(app);
     try {
         check_command_name(app, argc, argv);

@@ -30,6 +30,25 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../testing/host_test_prelude.sh"
 export GST_REGISTRY=$work/registry.bin
 
 launch() { host "$GST_LAUNCH" -q --gst-plugin-path="$PLUGIN_DIR" "$@"; }
+# A pipeline that must fail, its messages in launch.log. gst-launch-1.0
+# itself now and then stays in its main loop after a negotiation error during
+# preroll (seen under load, whichever element refuses the caps): the error is
+# what counts, so a launch still running after 30 s is ended (status 143).
+launch_refused() {
+  launch "$@" >launch.log 2>&1 &
+  local pid=$! status
+  (
+    exec >/dev/null 2>&1
+    sleep 30 &
+    nap=$!
+    trap 'kill "$nap"; exit 0' TERM
+    wait "$nap" && kill "$pid"
+  ) &
+  local watchdog=$!
+  wait "$pid" && status=0 || status=$?
+  kill "$watchdog" 2>/dev/null || true
+  return "$status"
+}
 
 case $mode in
 tool)
@@ -74,7 +93,7 @@ refuse-float)
   # Refused when the pipeline is linked, with the caps named. A refusal while
   # streaming is the element's own error, checked by the element test:
   # gst-launch-1.0 can hang on an error that comes before its main loop runs.
-  if launch audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE ! peq scene=5 ! fakesink >launch.log 2>&1; then
+  if launch_refused audiotestsrc num-buffers=2 ! audio/x-raw,format=F32LE ! peq scene=5 ! fakesink; then
     echo "F32 input was accepted"
     exit 1
   fi
@@ -83,8 +102,8 @@ refuse-float)
   ;;
 refuse-rate)
   config=$1 rate=$2 message=$3
-  if launch audiotestsrc num-buffers=4 ! audio/x-raw,format=S16LE,rate="$rate" ! peq config="$config" ! fakesink \
-    >launch.log 2>&1; then
+  if launch_refused audiotestsrc num-buffers=4 ! audio/x-raw,format=S16LE,rate="$rate" ! peq config="$config" ! \
+    fakesink; then
     echo "the stream at $rate Hz was accepted"
     exit 1
   fi

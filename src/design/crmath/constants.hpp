@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "design/crmath/dd.hpp"
+#include "peq_predict/crmath/dd.hpp"
 #include "design/crmath/mp.hpp"
 
 namespace peq::crmath::consts {

@@ -36,7 +36,7 @@
 #include <bit>
 #include <cmath>
 
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "design/crmath/fixed_tables.hpp"
 
 namespace peq::crmath {

@@ -24,7 +24,7 @@
 #include <cfloat>
 
 #include "design/crmath/constants.hpp"
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "design/crmath/trig_reduce.hpp"
 
 namespace peq::crmath {

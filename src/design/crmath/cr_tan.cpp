@@ -38,7 +38,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "design/crmath/fixed_tables.hpp"
 #include "design/crmath/trig_reduce.hpp"
 

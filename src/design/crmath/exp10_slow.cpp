@@ -3,7 +3,7 @@
 // own precision (overflow, underflow and subnormal results included).
 // Integer y >= 0 are exact: 10^y = 5^y 2^y (10^23 is the one midpoint).
 #include "design/crmath/constants.hpp"
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "design/crmath/slow_common.hpp"
 
 namespace peq::crmath {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "design/crmath/constants.hpp"
-#include "design/crmath/fixed.hpp"
+#include "peq_predict/crmath/fixed.hpp"
 
 namespace peq::crmath::consts {
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "design/crmath/constants.hpp"
-#include "design/crmath/dd.hpp"
+#include "peq_predict/crmath/dd.hpp"
 
 namespace peq::crmath::detail {
 

@@ -13,7 +13,7 @@
 // 2/pi is held to 2112 bits, enough for e <= 971 (the largest finite x) at
 // the last stage; pi/2 to 1088.
 #include "design/crmath/constants.hpp"
-#include "design/crmath/crmath.hpp"
+#include "peq_predict/crmath/crmath.hpp"
 #include "design/crmath/slow_common.hpp"
 
 namespace peq::crmath {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/arm/armv6_target.h"
 

@@ -4,6 +4,7 @@
 // kernels.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/arm/armv6_target.h"
 

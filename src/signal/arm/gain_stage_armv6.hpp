@@ -3,6 +3,7 @@
 // form (path_set.hpp), where the build has the ARMv6 kernels.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/arm/armv6_target.h"
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/x86/block_passes.hpp"
 #include "signal/x86/channel_groups.hpp"

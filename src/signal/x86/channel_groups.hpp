@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/x86/lane_plan.hpp"
 

@@ -2,6 +2,7 @@
 // form (path_set.hpp), returning false for a case it does not take.
 #pragma once
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/x86/engines.hpp"
 

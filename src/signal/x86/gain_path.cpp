@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/gain_stage.hpp"
 #include "signal/x86/engines.hpp"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "signal/x86/lane_engine.hpp"
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/x86/lane_plan.hpp"
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/x86/window_engines.hpp"
 

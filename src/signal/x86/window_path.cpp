@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/x86/engines.hpp"
 #include "signal/x86/frame_paths.hpp"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#define PEQ_INTERNAL_API
 #include "peq/peq_internal.h"
 #include "signal/channels.hpp"
 #include "signal/overlap_add.hpp"
