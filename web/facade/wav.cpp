@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "le_bytes.hpp"
+
 namespace peq_web {
 
 namespace {
@@ -11,14 +13,8 @@ namespace {
 uint32_t le16(const uint8_t *p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
 uint32_t le32(const uint8_t *p) { return le16(p) | (le16(p + 2) << 16); }
 
-void put16(std::string &s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string &s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
+using peq_tool::put16;
+using peq_tool::put32;
 
 constexpr uint32_t tag_pcm = 1, tag_float = 3, tag_extensible = 0xFFFE;
 
