@@ -10,10 +10,10 @@ FUZZ_SECONDS ?= 60
 # need GNU MPFR on the host and the programs the tool's tests measure with;
 # `release` builds the benchmarks and the tool.
 DEPS_tool    := build tool
-DEPS_default := build tool tooltests math
-DEPS_asan    := build tool tooltests math
+DEPS_default := build tool tooltests math python
+DEPS_asan    := build tool tooltests math python
 DEPS_tsan    := build math
-DEPS_release := build tool bench
+DEPS_release := build tool bench python
 DEPS_arm1136 := build cross
 DEPS_i686    := build cross
 DEPS_fuzz    := build fuzz
@@ -39,7 +39,7 @@ demo: build-tool
 # then a bounded fuzz run. Here every test's packages are installed and
 # required: a missing one fails the configure, it never skips tests.
 check:
-	@scripts/install-deps.sh build tool tooltests cross fuzz hosts math web
+	@scripts/install-deps.sh build tool tooltests cross fuzz hosts math python web
 	@JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/check.sh $(PRESETS_CHECK)
 
 fuzz:
@@ -64,14 +64,15 @@ web-serve: web
 # in the same run, the gain stage and band design, `peq process` on a whole
 # file against ffmpeg and sox (when the tool builds), the ARMv6 instruction
 # counts, the settings library's import conversion and target fit, one band
-# design and the design functions against the C library's; JSON in
+# design and the design functions against the C library's, and the Python
+# module's peq.process on a whole array against the tool; JSON in
 # build/bench/, then a summary. Only the benchmark and tool
 # targets are built, not the test suite.
 bench:
 	@scripts/install-deps.sh $(DEPS_release)
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target peq_bench peq_design_bench
-	@cmake --build --preset release -j $(JOBS) --target peq_tool peq_settings_bench >/dev/null 2>&1 || \
+	@cmake --build --preset release -j $(JOBS) --target peq_tool peq_settings_bench peq_python >/dev/null 2>&1 || \
 	  echo "bench: the peq tool did not build; the whole-file comparison is skipped"
 	@JOBS=$(JOBS) bench/run.sh build/release build/bench
 

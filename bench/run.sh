@@ -18,6 +18,9 @@
 #    10-band target fit, when built -> settings_bench.json
 # 5. peq_design_bench: one band design and tan, sin, cos, 10^y with the C
 #    library's functions and the library's own -> design_bench.json
+# 6. bench/python_process.py: the Python module's peq.process on a whole
+#    10-minute stereo array against `peq process` on the same samples, when
+#    both are built -> python_process.json
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: bench/run.sh BUILD_DIR OUT_DIR}
@@ -68,9 +71,19 @@ else
 fi
 
 echo
+echo "=== Python module (peq.process against the tool) ==="
+if [[ -x $build/tools/peq/peq ]] && compgen -G "$build/python/peq*.so" >/dev/null; then
+  PYTHONPATH=$build/python /usr/bin/python3 "$root/bench/python_process.py" "$build/tools/peq/peq" "$out" \
+    | tee "$out/python_process.txt" || status=1
+else
+  echo "skipped: the peq tool or the Python module ($build/python) is not built" | tee "$out/python_process.txt"
+fi
+
+echo
 echo "=== summary ($out) ==="
 sed -n '/^Frame paths/,$p' "$out/peq_bench.txt"
 sed -n '/^Whole file/,$p' "$out/whole_file.txt"
 grep -v '^$' "$out/arm_icount.txt"
 grep -E '^BM_|skipped' "$out/settings_bench.txt"
+grep -E '^(Python|peq|goal|skipped)' "$out/python_process.txt"
 exit $status

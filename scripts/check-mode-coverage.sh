@@ -21,7 +21,7 @@ for mode in off on; do
   [[ $mode == on ]] && check=ON
   cmake --preset default -B "$dir" -DPEQ_CHECK_ASM=$check -DCMAKE_C_FLAGS=--coverage \
     -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_EXE_LINKER_FLAGS=--coverage -DPEQ_BUILD_TOOL=OFF \
-    -DPEQ_BUILD_HOSTS=OFF -DPEQ_BUILD_EXAMPLES=OFF >/dev/null
+    -DPEQ_BUILD_HOSTS=OFF -DPEQ_BUILD_EXAMPLES=OFF -DPEQ_BUILD_PYTHON=OFF >/dev/null
   cmake --build "$dir" --target simd_cascade_test -j "$jobs" >/dev/null
   objects=$dir/src/CMakeFiles/peq_objects.dir/signal
   find "$objects" -name '*.gcda' -delete

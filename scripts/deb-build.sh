@@ -28,7 +28,7 @@ fi
 groups=(deb)
 args=(-b -us -uc)
 if [[ -z $arch ]]; then
-  groups+=(build tool hosts)
+  groups+=(build tool hosts python)
   # nocheck leaves the tests' build dependencies out too (the profile).
   if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then args+=(-Pnocheck); else groups+=(tooltests math); fi
   out=build/deb

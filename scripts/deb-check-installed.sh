@@ -10,7 +10,7 @@ set -euo pipefail
 # Programs' output is checked from variables, never piped into grep -q,
 # whose early exit would fail the writer with SIGPIPE under pipefail.
 debs=$1 consumer=$2 vectors=$3
-packages=(libpeq1 libpeq-dev peq gstreamer1.0-peq lv2-peq libasound2-plugin-peq peq-conform)
+packages=(libpeq1 libpeq-dev peq gstreamer1.0-peq lv2-peq libasound2-plugin-peq peq-conform python3-peq)
 fail() { echo "deb-check: FAIL: $*" >&2; exit 1; }
 step() { echo "deb-check: $*"; }
 differs() { ! cmp -s "$1" "$2"; }
@@ -57,6 +57,20 @@ gst-launch-1.0 -q audiotestsrc num-buffers=20 samplesperbuffer=4800 wave=pink-no
   ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! wavenc ! filesink location=in.wav
 peq process in.wav tool.wav --scene 5 >/dev/null
 [[ -s tool.wav ]] && differs in.wav tool.wav || fail "peq process wrote no equalized file"
+
+step "python3 imports peq"
+# The interpreter's own module, the tool's samples.
+python3 - <<'PY' || fail "the Python module does not give peq process --as-device's samples"
+import subprocess, wave
+import numpy as np
+import peq
+with wave.open("in.wav") as w:
+    x = np.frombuffer(w.readframes(w.getnframes()), "<i2").reshape(-1, 2)
+subprocess.run(["peq", "process", "in.wav", "py.wav", "--scene", "5", "--as-device", "-q"], check=True)
+with wave.open("py.wav") as w:
+    want = np.frombuffer(w.readframes(w.getnframes()), "<i2").reshape(-1, 2)
+assert np.array_equal(peq.process(np.ascontiguousarray(x), 48000, 5, as_device=True), want)
+PY
 
 step "GStreamer finds the element"
 inspect=$(gst-inspect-1.0 peq 2>&1) || fail "gst-inspect-1.0 does not find the peq element: $inspect"

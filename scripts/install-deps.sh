@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, fresh, coverage, deb, debcross, debcheck, web
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, python, fresh, coverage, deb, debcross, debcheck, web
 #
 # tool brings help2man, which makes the manual pages from the built tool.
 # tooltests brings the programs the tool's tests make their inputs and
@@ -21,6 +21,10 @@
 # would remove the ARM cross compilers.
 # math brings GNU MPFR, the reference of the design functions' host tests
 # (the library does not use it).
+# python brings what the Python module builds with (pybind11, the
+# interpreter's headers, numpy) and its tests run with (pytest; scipy's
+# sosfreqz and WAV files); matplotlib only plots the example in
+# docs/python.md.
 # web brings Emscripten (the WebAssembly build of `make web`), Node.js and
 # npm (the module's tests, playwright-core from the lock file) and Chromium,
 # the headless browser the page's test drives.
@@ -41,10 +45,11 @@ declare -A groups=(
   [fuzz]="clang libclang-rt-14-dev nlohmann-json3-dev libyaml-cpp-dev"
   [math]="libmpfr-dev"
   [bench]="sox ffmpeg"
+  [python]="pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy"
   [fresh]="debootstrap"
   [coverage]="jq"
   [web]="emscripten nodejs npm chromium"
-  [deb]="build-essential dpkg-dev debhelper fakeroot lintian devscripts chrpath"
+  [deb]="build-essential dpkg-dev debhelper dh-python fakeroot lintian devscripts chrpath"
   [debcross]="crossbuild-essential-armel cmake"
   [debcheck]="qemu-user binutils-arm-linux-gnueabi elfutils"
   [hosts]="libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good lv2-dev lilv-utils libasound2-dev alsa-utils pipewire pipewire-bin wireplumber dbus"

@@ -1,0 +1,193 @@
+// One library instance driven as `peq process` drives it, fed by arrays of
+// any length: the samples are cut into library frames inside, the part of
+// a frame that is left waits for the next call, and flush() pads it with
+// silence. By default the instance is primed with silent frames until its
+// regeneration sweep is over, custom gains go out halved in zero-phase mode
+// and that mode's one-frame latency is taken out (the host kit's aligner);
+// as_device keeps the device stream from its first frame. No Python here.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "peq/peq.h"
+#include "peq_host.h"
+#include "peq_settings/settings.hpp"
+#include "samples.hpp"
+
+namespace peq_python {
+
+// A problem with what the caller gave: a ValueError with this message.
+struct BadValue : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+// The library refused a frame: a RuntimeError naming its status.
+struct LibraryError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct StreamConfig {
+    int rate = PEQ_DEFAULT_SAMPLE_RATE;
+    int channels = 2;
+    int frame_len = PEQ_DEFAULT_FRAME_LEN;
+    int bits = 0;  // 16 or 32; 0: 32, or with as_device the input's width (16 for int16)
+    bool planar = false;
+    bool as_device = false;
+    peq_settings::Settings settings;
+};
+
+// The frame lengths the tool takes: 1 to 65536 samples per channel in real
+// time, the library's zero-phase range in zero-phase mode.
+inline constexpr int max_frame_len = 65536;
+void check_frame_length(int frame_len, bool zero_phase);
+// The stream's rate and channel count and the settings at them: BadValue
+// with every problem, in the tool's words.
+void check_stream(const StreamConfig &config);
+
+class Stream {
+public:
+    explicit Stream(StreamConfig config);
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    const StreamConfig &config() const { return config_; }
+    int bits() const { return bits_; }
+    // Output frames that `frames` more input frames make ready.
+    int64_t ready_after(int64_t frames) const;
+    // Output frames flush() gives.
+    int64_t pending() const { return taken_ - given_; }
+    int64_t priming_frames() const { return priming_frames_; }
+    int64_t bypass_frames() const { return bypass_frames_; }
+
+    // Runs `in` (frames x channels as `in_layout` says) and writes the
+    // frames it makes ready into `out` (out_layout, ready_after(frames)
+    // frames). With bits 0 the first call fixes the width.
+    template <typename In, typename Out>
+    void process(const In *in, const ArrayLayout &in_layout, Out *out, const ArrayLayout &out_layout);
+    // Pads what is left with silence, runs it (and, with the latency taken
+    // out, one silent frame more) and writes the last pending() frames;
+    // then the stream starts again, as reset() does.
+    template <typename Out>
+    void flush(Out *out, const ArrayLayout &out_layout);
+    // A fresh instance: the library initialised again (and primed), nothing pending.
+    void reset();
+
+private:
+    template <typename T>
+    std::vector<T> &buffer(int i);
+    template <typename T>
+    T *run_frame(T *frame);  // returns the frame that goes out now, or nullptr
+    template <typename T>
+    void prime();
+    void start_width(int bits);
+
+    StreamConfig config_;
+    int bits_ = 0;
+    bool compensate_ = false;
+    peq_frame_params record_{};
+    peq_frame_info info_{};
+    peq_ppp_desc desc_{};
+    std::unique_ptr<std::max_align_t[]> block_;
+    peq_host_aligner aligner_{};
+    // Frames of the library's width, interleaved: two that take turns as
+    // the frame being filled and the frame the aligner holds, one for
+    // planar frames and priming.
+    std::vector<int16_t> b16_[3];
+    std::vector<int32_t> b32_[3];
+    int filling_ = 0;
+    int64_t filled_ = 0;  // frames in the frame being filled
+    int64_t taken_ = 0, given_ = 0, frames_run_ = 0;
+    int64_t priming_frames_ = 0, bypass_frames_ = 0;
+};
+
+// n frames from frame k of the array into an interleaved library frame;
+// an interleaved array is one contiguous run.
+template <typename T, typename In>
+void convert_in(const In *in, const ArrayLayout &l, int64_t k, int64_t n, T *to) {
+    if (!l.planar) {
+        const In *from = in + k * l.channels;
+        for (int64_t i = 0; i < n * l.channels; ++i) to[i] = to_library<T>(from[i]);
+        return;
+    }
+    for (int c = 0; c < l.channels; ++c) {
+        const In *row = in + c * l.frames + k;
+        for (int64_t i = 0; i < n; ++i) to[i * l.channels + c] = to_library<T>(row[i]);
+    }
+}
+
+// n interleaved library frames to the array from its frame o.
+template <typename Out, typename T>
+void convert_out(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64_t o) {
+    if (!l.planar) {
+        Out *to = out + o * l.channels;
+        for (int64_t i = 0; i < n * l.channels; ++i) to[i] = from_library<Out>(from[i]);
+        return;
+    }
+    for (int c = 0; c < l.channels; ++c) {
+        Out *row = out + c * l.frames + o;
+        for (int64_t i = 0; i < n; ++i) row[i] = from_library<Out>(from[i * l.channels + c]);
+    }
+}
+
+template <typename T>
+std::vector<T> &Stream::buffer(int i) {
+    if constexpr (sizeof(T) == 2) return b16_[i];
+    else return b32_[i];
+}
+
+template <typename In, typename Out>
+void Stream::process(const In *in, const ArrayLayout &il, Out *out, const ArrayLayout &ol) {
+    if (!bits_) start_width(config_.bits ? config_.bits : (sizeof(In) == 2 && !is_float_v<In> ? 16 : 32));
+    auto run = [&](auto zero) {
+        using T = decltype(zero);
+        const int C = config_.channels, N = config_.frame_len;
+        int64_t k = 0, o = 0;
+        while (k < il.frames) {
+            T *frame = buffer<T>(filling_).data();
+            const int64_t n = std::min<int64_t>(N - filled_, il.frames - k);
+            convert_in(in, il, k, n, frame + filled_ * C);
+            k += n;
+            filled_ += n;
+            taken_ += n;
+            if (filled_ < N) break;
+            filled_ = 0;
+            if (const T *done = run_frame(frame)) {
+                convert_out(done, N, out, ol, o);
+                o += N;
+            }
+        }
+        given_ += o;
+    };
+    if (bits_ == 16) run(int16_t{});
+    else run(int32_t{});
+}
+
+template <typename Out>
+void Stream::flush(Out *out, const ArrayLayout &ol) {
+    if (!bits_) start_width(config_.bits ? config_.bits : 32);
+    auto run = [&](auto zero) {
+        using T = decltype(zero);
+        const int C = config_.channels, N = config_.frame_len;
+        int64_t o = 0, left = taken_ - given_;
+        auto give = [&](const T *done) {
+            const int64_t n = std::min<int64_t>(N, left - o);
+            convert_out(done, n, out, ol, o);
+            o += n;
+        };
+        for (int tail = 0; o < left && tail < 2; ++tail) {
+            T *frame = buffer<T>(filling_).data();
+            std::fill(frame + filled_ * C, frame + static_cast<size_t>(N) * C, T{0});
+            filled_ = 0;
+            if (const T *done = run_frame(frame)) give(done);
+        }
+    };
+    if (bits_ == 16) run(int16_t{});
+    else run(int32_t{});
+    reset();
+}
+
+}  // namespace peq_python
