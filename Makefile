@@ -18,7 +18,7 @@ DEPS_arm1136 := build cross
 DEPS_i686    := build cross
 DEPS_fuzz    := build fuzz
 
-.PHONY: all demo check fuzz bench verify-math deb build-% test-% clean
+.PHONY: all demo check fuzz bench verify-math deb web web-serve build-% test-% clean
 
 all: build-default
 
@@ -39,12 +39,26 @@ demo: build-tool
 # then a bounded fuzz run. Here every test's packages are installed and
 # required: a missing one fails the configure, it never skips tests.
 check:
-	@scripts/install-deps.sh build tool tooltests cross fuzz hosts math python
+	@scripts/install-deps.sh build tool tooltests cross fuzz hosts math python web
 	@JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/check.sh $(PRESETS_CHECK)
 
 fuzz:
 	@scripts/install-deps.sh $(DEPS_fuzz)
 	@JOBS=$(JOBS) scripts/fuzz.sh $(or $(SECONDS),600)
+
+# The tuning page: the library, the host kit, the settings library and the
+# facade built with Emscripten into build/web/web/dist/ (the page, its
+# script and style, the .wasm); web-serve serves that folder on
+# http://127.0.0.1:$(WEB_PORT)/.
+WEB_PORT ?= 8734
+web:
+	@scripts/install-deps.sh build web
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+	@echo "web: build/web/web/dist/index.html (make web-serve, then http://127.0.0.1:$(WEB_PORT)/)"
+
+web-serve: web
+	@cd build/web/web/dist && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
 # Benchmarks of the release build: the frame paths against the C reference
 # in the same run, the gain stage and band design, `peq process` on a whole

@@ -9,7 +9,7 @@
 
 add_library(peq_fp_options INTERFACE)
 target_compile_options(peq_fp_options INTERFACE -ffp-contract=off)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" AND NOT EMSCRIPTEN)  # Emscripten calls itself x86
   target_compile_options(peq_fp_options INTERFACE -msse2 -mfpmath=sse)
 endif()
 

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are absent.
 # Idempotent and non-interactive; safe to run on every build.
 #
-#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, python, fresh, coverage, deb, debcross, debcheck
+#   scripts/install-deps.sh [GROUP...]    groups: build (default), tool, tooltests, cross, fuzz, math, hosts, bench, python, fresh, coverage, deb, debcross, debcheck, web
 #
 # tool brings help2man, which makes the manual pages from the built tool.
 # tooltests brings the programs the tool's tests make their inputs and
@@ -25,6 +25,9 @@
 # interpreter's headers, numpy) and its tests run with (pytest; scipy's
 # sosfreqz and WAV files); matplotlib only plots the example in
 # docs/python.md.
+# web brings Emscripten (the WebAssembly build of `make web`), Node.js and
+# npm (the module's tests, playwright-core from the lock file) and Chromium,
+# the headless browser the page's test drives.
 # fresh brings debootstrap, with which scripts/fresh-machine.sh makes the
 # pristine Debian root of its newcomer's check. coverage brings jq, which
 # scripts/check-mode-coverage.sh reads gcov's line counts with.
@@ -45,6 +48,7 @@ declare -A groups=(
   [python]="pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy"
   [fresh]="debootstrap"
   [coverage]="jq"
+  [web]="emscripten nodejs npm chromium"
   [deb]="build-essential dpkg-dev debhelper dh-python fakeroot lintian devscripts chrpath"
   [debcross]="crossbuild-essential-armel cmake"
   [debcheck]="qemu-user binutils-arm-linux-gnueabi elfutils"
@@ -61,8 +65,15 @@ for group in "${@:-build}"; do
   wanted+=("${pkgs[@]}")
 done
 
+# A Node.js from another source (NodeSource's nodejs package) brings its own
+# npm and conflicts with Debian's: the command is what counts there.
+declare -A commands=([npm]=npm)
+
 missing=()
 for pkg in "${wanted[@]}"; do
+  if [[ -n "${commands[$pkg]+set}" ]] && command -v "${commands[$pkg]}" >/dev/null; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi

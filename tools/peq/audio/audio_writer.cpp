@@ -6,6 +6,7 @@
 
 #include "audio_io.hpp"
 #include "errors.hpp"
+#include "le_bytes.hpp"
 #include "safe_output.hpp"
 
 namespace peq_tool {
@@ -14,15 +15,6 @@ namespace {
 
 // Bytes written between background syncs of the output.
 constexpr int64_t sync_bytes = int64_t{16} << 20;
-
-void put16(std::string &s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string &s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
 
 // The WAVE_FORMAT_EXTENSIBLE speaker bits of a channel map, or 0 where a
 // channel has no speaker bit (or two channels have the same one).

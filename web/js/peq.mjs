@@ -1,0 +1,110 @@
+// The peq WebAssembly module as an ES module, for Node and the browser
+// (the page's worker): settings in and out, responses, exports, and WAV
+// files processed in memory with the library's exact arithmetic.
+//
+//   import { loadPeq } from './peq.mjs';
+//   const peq = await loadPeq();
+//   const out = peq.process(wavBytes, settings, { asDevice: true });  // WAV bytes
+//
+// `settings` is a config object (the JSON the peq tool reads with --config)
+// or its text. Errors throw an Error whose message is the reader's.
+
+const isNode = typeof process !== 'undefined' && process.versions != null && process.versions.node != null;
+
+async function factory() {
+  const here = new URL('.', import.meta.url);
+  if (isNode) {
+    const { createRequire } = await import('node:module');
+    return createRequire(import.meta.url)('./peq_wasm.js');
+  }
+  // The browser: the classic Emscripten script, evaluated as a function.
+  const text = await (await fetch(new URL('peq_wasm.js', here))).text();
+  return new Function(`${text}\nreturn createPeqWasm;`)();
+}
+
+function fail(result) {
+  const lines = (result.errors || []).map((e) => e.text);
+  const err = new Error(lines.join('\n') || 'failed');
+  err.details = result;
+  throw err;
+}
+
+export async function loadPeq() {
+  const create = await factory();
+  const here = new URL('.', import.meta.url);
+  const options = { locateFile: (name) => new URL(name, here).href };
+  if (isNode) {  // Node's fetch takes no file: URLs; the bytes are handed over
+    const { readFile } = await import('node:fs/promises');
+    options.wasmBinary = await readFile(new URL('peq_wasm.wasm', here));
+  }
+  const m = await create(options);
+
+  const cstr = (s) => {
+    const n = m.lengthBytesUTF8(s) + 1;
+    const p = m._peq_web_alloc(n);
+    m.stringToUTF8(s, p, n);
+    return p;
+  };
+  const takeJson = (p) => {
+    const text = m.UTF8ToString(p);
+    m._peq_web_free(p);
+    return JSON.parse(text);
+  };
+  const configText = (settings) => (typeof settings === 'string' ? settings : JSON.stringify(settings));
+  const withStrings = (strings, body) => {
+    const ptrs = strings.map(cstr);
+    try {
+      return body(...ptrs);
+    } finally {
+      ptrs.forEach((p) => m._peq_web_free(p));
+    }
+  };
+
+  return {
+    // Any settings text: config JSON, Equalizer APO / AutoEQ / REW text.
+    // Returns { ok, kind, config, origins, errors, warnings, notes }.
+    readSettings(text, name = '', rate = 48000) {
+      const bytes = new TextEncoder().encode(text);
+      const p = m._peq_web_alloc(bytes.length);
+      m.HEAPU8.set(bytes, p);
+      try {
+        return withStrings([name], (n) => takeJson(m._peq_web_read_settings(p, bytes.length, n, rate)));
+      } finally {
+        m._peq_web_free(p);
+      }
+    },
+    // { freqs, groups: [{ label, bands, designed_db, words_db, measured_db }], master_gain_applied_db }
+    response(settings, { rate = 48000, measure = false, asDevice = false } = {}) {
+      const r = withStrings([configText(settings)], (c) =>
+        takeJson(m._peq_web_response(c, rate, measure ? 1 : 0, asDevice ? 1 : 0)));
+      if (!r.ok) fail(r);
+      return r;
+    },
+    // As `peq export --format`: 'apo', 'camilladsp', 'pipewire', 'easyeffects', 'minidsp'.
+    exportText(settings, format = 'apo', { rate = 48000 } = {}) {
+      const r = withStrings([configText(settings), format], (c, f) => takeJson(m._peq_web_export(c, rate, f)));
+      if (!r.ok) fail(r);
+      return r;
+    },
+    // WAV bytes in, WAV bytes out; `info` gets the summary and warnings.
+    process(wavBytes, settings, { asDevice = false, level = '', info = null } = {}) {
+      const input = wavBytes instanceof Uint8Array ? wavBytes : new Uint8Array(wavBytes);
+      const inPtr = m._peq_web_alloc(input.length);
+      m.HEAPU8.set(input, inPtr);
+      const slots = m._peq_web_alloc(8);  // the output pointer and size
+      try {
+        const r = withStrings([configText(settings), level], (c, l) =>
+          takeJson(m._peq_web_process(inPtr, input.length, c, asDevice ? 1 : 0, l, slots, slots + 4)));
+        const outPtr = m.HEAPU32[slots >> 2], outSize = m.HEAPU32[(slots >> 2) + 1];
+        const out = outPtr ? m.HEAPU8.slice(outPtr, outPtr + outSize) : null;
+        if (outPtr) m._peq_web_free(outPtr);
+        if (info) Object.assign(info, r);
+        if (!r.ok) fail(r);
+        return out;
+      } finally {
+        m._peq_web_free(inPtr);
+        m._peq_web_free(slots);
+      }
+    },
+  };
+}

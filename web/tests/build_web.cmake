@@ -1,0 +1,9 @@
+# The web preset's build (Emscripten) into BUILD, from the source tree SOURCE.
+execute_process(COMMAND ${CMAKE_COMMAND} --preset web -B ${BUILD} WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "configuring the web preset failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} -j 2 --target peq_web RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "building the web preset failed")
+endif()
