@@ -1,4 +1,4 @@
-/* The few FFTW3 calls of the tool's response measurement, for the
+/* The few FFTW3 calls of the engine's response measurement, for the
  * WebAssembly build, where Debian's FFTW3 is not available: a
  * real-to-complex transform of a power-of-two length (radix 2, in double
  * precision). Same interface, so the measurement's code compiles unchanged;
