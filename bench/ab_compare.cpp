@@ -61,17 +61,23 @@ struct Setup {
 };
 
 const Setup kSetups[] = {
-    {"realtime/16bit/interleaved/8x10", 8, 16, 0, 0}, {"realtime/16bit/planar/8x10", 8, 16, 1, 0},
-    {"realtime/32bit/interleaved/8x10", 8, 32, 0, 0}, {"realtime/32bit/planar/8x10", 8, 32, 1, 0},
-    {"realtime/16bit/interleaved/2x10", 2, 16, 0, 0}, {"realtime/32bit/interleaved/2x10", 2, 32, 0, 0},
-    {"realtime/16bit/interleaved/1x10", 1, 16, 0, 0}, {"realtime/32bit/interleaved/1x10", 1, 32, 0, 0},
-    {"zerophase/16bit/interleaved/8x10", 8, 16, 0, 1}, {"zerophase/16bit/planar/8x10", 8, 16, 1, 1},
-    {"zerophase/32bit/interleaved/8x10", 8, 32, 0, 1}, {"zerophase/32bit/planar/8x10", 8, 32, 1, 1},
+    {"realtime/16bit/interleaved/8x10", 8, 16, 0, 0},
+    {"realtime/16bit/planar/8x10", 8, 16, 1, 0},
+    {"realtime/32bit/interleaved/8x10", 8, 32, 0, 0},
+    {"realtime/32bit/planar/8x10", 8, 32, 1, 0},
+    {"realtime/16bit/interleaved/2x10", 2, 16, 0, 0},
+    {"realtime/32bit/interleaved/2x10", 2, 32, 0, 0},
+    {"realtime/16bit/interleaved/1x10", 1, 16, 0, 0},
+    {"realtime/32bit/interleaved/1x10", 1, 32, 0, 0},
+    {"zerophase/16bit/interleaved/8x10", 8, 16, 0, 1},
+    {"zerophase/16bit/planar/8x10", 8, 16, 1, 1},
+    {"zerophase/32bit/interleaved/8x10", 8, 32, 0, 1},
+    {"zerophase/32bit/planar/8x10", 8, 32, 1, 1},
 };
 
 // One instance of one build with its frame, past the regeneration sweep.
 class Runner {
-public:
+  public:
     Runner(const Build &b, const Setup &s) : b_(b) {
         constexpr int32_t kFrame = 256;
         b_.query_mem(&desc_);
@@ -94,14 +100,15 @@ public:
         p_.channel_mask = (1 << s.channels) - 1;
         p_.max_updates = 80;
         p_.band_count[0] = 10;
-        for (int i = 0; i < 10; ++i) p_.bands[0][i] = peq_band{fc[i] * 10, gain[i], 14, PEQ_BAND_PEAK};
+        for (int i = 0; i < 10; ++i)
+            p_.bands[0][i] = peq_band{fc[i] * 10, gain[i], 14, PEQ_BAND_PEAK};
         p_.zero_phase = s.zero_phase;
         for (int f = 0; f < 64; ++f) run();
     }
     void run() { b_.frame(&desc_, &p_, &info_); }
     const std::vector<int32_t> &output() const { return out_; }
 
-private:
+  private:
     Build b_;
     peq_ppp_desc desc_{};
     std::unique_ptr<unsigned char[]> block_;
@@ -125,12 +132,13 @@ int main(int argc, char **argv) {
     }
     const Build old_build = load(argv[1]), new_build = load(argv[2]);
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 15;
-    std::printf("%-36s %8s %8s %8s   (new / old frame time; below 1: new is faster)\n", "frame path",
-                "median", "lowest", "highest");
+    std::printf("%-36s %8s %8s %8s   (new / old frame time; below 1: new is faster)\n",
+                "frame path", "median", "lowest", "highest");
     for (const Setup &s : kSetups) {
         Runner a(old_build, s), b(new_build, s);
         if (a.output() != b.output()) {
-            std::fprintf(stderr, "peq_ab_compare: %s: the two builds give different output\n", s.name);
+            std::fprintf(stderr, "peq_ab_compare: %s: the two builds give different output\n",
+                         s.name);
             return 1;
         }
         // About 20 ms per batch.

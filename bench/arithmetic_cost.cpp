@@ -46,7 +46,8 @@ Section words_section(int rate, const peq_band &band) {
 std::complex<double> response(const std::vector<Section> &cascade, double f, int rate) {
     const std::complex<double> z1 = std::polar(1.0, -2 * pi * f / rate), z2 = z1 * z1;
     std::complex<double> h = 1;
-    for (const auto &s : cascade) h *= (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
+    for (const auto &s : cascade)
+        h *= (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
     return h;
 }
 
@@ -70,16 +71,19 @@ std::vector<double> pink_noise(size_t n, int rate, double rms_dbfs) {
     fftw_free(X);
     double sum2 = 0;
     for (double v : x) sum2 += v * v;
-    const double scale = std::pow(10.0, rms_dbfs / 20) * full_scale / std::sqrt(sum2 / static_cast<double>(n));
+    const double scale =
+        std::pow(10.0, rms_dbfs / 20) * full_scale / std::sqrt(sum2 / static_cast<double>(n));
     for (auto &v : x) v = std::nearbyint(std::clamp(v * scale, -full_scale, full_scale - 1));
     return x;
 }
 
 // The library's 32-bit path, one channel, primed past its sweep.
-std::vector<double> run_library(const std::vector<peq_band> &bands, int rate, const std::vector<double> &in) {
+std::vector<double> run_library(const std::vector<peq_band> &bands, int rate,
+                                const std::vector<double> &in) {
     peq_ppp_desc desc{};
     peq_query_ppp_mem(&desc);
-    std::vector<std::max_align_t> block(static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
+    std::vector<std::max_align_t> block(
+        static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
     desc.block_base = block.data();
     peq_ppp_init(&desc);
     peq_frame_params p;
@@ -103,14 +107,16 @@ std::vector<double> run_library(const std::vector<peq_band> &bands, int rate, co
     std::vector<double> out;
     out.reserve(in.size());
     for (size_t at = 0; at + frame_len <= in.size(); at += frame_len) {
-        for (int i = 0; i < frame_len; ++i) buf_in[static_cast<size_t>(i)] = static_cast<int32_t>(in[at + static_cast<size_t>(i)]);
+        for (int i = 0; i < frame_len; ++i)
+            buf_in[static_cast<size_t>(i)] = static_cast<int32_t>(in[at + static_cast<size_t>(i)]);
         peq_ppp_frame(&desc, &p, &info);
         for (int i = 0; i < frame_len; ++i) out.push_back(buf_out[static_cast<size_t>(i)]);
     }
     return out;
 }
 
-std::vector<double> run_model(const std::vector<Section> &cascade, double gain, const std::vector<double> &in, size_t n) {
+std::vector<double> run_model(const std::vector<Section> &cascade, double gain,
+                              const std::vector<double> &in, size_t n) {
     std::vector<double> y(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
     for (const auto &s : cascade) {
         double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
@@ -132,13 +138,15 @@ struct Spectra {
 // The largest |delivered| - |words| in dB from 30 to 100 Hz, the largest
 // standard error of the delivered magnitude there, and the share of the
 // noise `e` that lies from 20 Hz to 20 kHz.
-Spectra spectra(const std::vector<double> &x, const std::vector<double> &y, const std::vector<double> &e, size_t skip,
-                int rate, const std::vector<Section> &cascade, double gain) {
+Spectra spectra(const std::vector<double> &x, const std::vector<double> &y,
+                const std::vector<double> &e, size_t skip, int rate,
+                const std::vector<Section> &cascade, double gain) {
     const size_t seg = static_cast<size_t>(rate);  // 1 Hz bins
     const size_t bins = seg / 2 + 1;
     std::vector<std::complex<double>> sxy(bins);
     std::vector<double> sxx(bins), syy(bins), see(bins), t(seg), w(seg);
-    for (size_t i = 0; i < seg; ++i) w[i] = 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(seg));
+    for (size_t i = 0; i < seg; ++i)
+        w[i] = 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(seg));
     fftw_complex *X = fftw_alloc_complex(bins), *Y = fftw_alloc_complex(bins);
     fftw_plan px = fftw_plan_dft_r2c_1d(static_cast<int>(seg), t.data(), X, FFTW_ESTIMATE);
     fftw_plan py = fftw_plan_dft_r2c_1d(static_cast<int>(seg), t.data(), Y, FFTW_ESTIMATE);
@@ -165,10 +173,12 @@ Spectra spectra(const std::vector<double> &x, const std::vector<double> &y, cons
     double worst = 0, error = 0;
     for (size_t k = 30; k <= 100; ++k) {
         const double delivered = std::abs(sxy[k] / sxx[k]) / gain;
-        const double d = 20 * std::log10(delivered / std::abs(response(cascade, static_cast<double>(k), rate)));
+        const double d =
+            20 * std::log10(delivered / std::abs(response(cascade, static_cast<double>(k), rate)));
         if (std::fabs(d) > std::fabs(worst)) worst = d;
         const double coherence = std::norm(sxy[k]) / (sxx[k] * syy[k]);
-        error = std::max(error, 20 / std::log(10.0) * std::sqrt((1 - coherence) / (2 * 0.9 * segments * coherence)));
+        error = std::max(error, 20 / std::log(10.0) *
+                                    std::sqrt((1 - coherence) / (2 * 0.9 * segments * coherence)));
     }
     double all = 0, audible = 0;
     for (size_t k = 0; k < bins; ++k) {
@@ -192,17 +202,21 @@ int main(int argc, char **argv) {
     // A typical AutoEQ headphone file (tests/tool/fixtures/autoeq_ParametricEQ.txt
     // in record units): a low shelf, eight peaks and a high shelf.
     const std::vector<peq_band> autoeq = {
-        {1050, 55, 7, PEQ_BAND_LOW_SHELF}, {1800, -32, 6, PEQ_BAND_PEAK},  {13300, 24, 14, PEQ_BAND_PEAK},
-        {29900, -41, 21, PEQ_BAND_PEAK},   {45600, 36, 33, PEQ_BAND_PEAK},  {61000, -26, 46, PEQ_BAND_PEAK},
-        {80200, 19, 12, PEQ_BAND_PEAK},    {97500, -12, 50, PEQ_BAND_PEAK}, {124000, 9, 29, PEQ_BAND_PEAK},
-        {100000, -23, 7, PEQ_BAND_HIGH_SHELF}};
+        {1050, 55, 7, PEQ_BAND_LOW_SHELF}, {1800, -32, 6, PEQ_BAND_PEAK},
+        {13300, 24, 14, PEQ_BAND_PEAK},    {29900, -41, 21, PEQ_BAND_PEAK},
+        {45600, 36, 33, PEQ_BAND_PEAK},    {61000, -26, 46, PEQ_BAND_PEAK},
+        {80200, 19, 12, PEQ_BAND_PEAK},    {97500, -12, 50, PEQ_BAND_PEAK},
+        {124000, 9, 29, PEQ_BAND_PEAK},    {100000, -23, 7, PEQ_BAND_HIGH_SHELF}};
     const std::vector<peq_band> shelf = {{300, 60, 7, PEQ_BAND_LOW_SHELF}};
-    const std::vector<Case> cases = {{"AutoEQ file (LSC, 8 PK, HSC)", autoeq, {44100, 48000, 96000}},
-                                     {"LSC 30 Hz +6 dB", shelf, {48000, 96000, 192000, 384000}}};
+    const std::vector<Case> cases = {
+        {"AutoEQ file (LSC, 8 PK, HSC)", autoeq, {44100, 48000, 96000}},
+        {"LSC 30 Hz +6 dB", shelf, {48000, 96000, 192000, 384000}}};
     // The gain stage at master gain 0: 6 dB of headroom, table entry 28.
     const double gain = CONVERTDB2DCTABLE[(0 - PEQ_MASTER_GAIN_HEADROOM) / 5 + 40] / 2048.0;
-    std::printf("pink noise 20 Hz - 20 kHz at %.0f dBFS RMS, %.0f s, 32-bit path, frames of %d\n", level, seconds, frame_len);
-    std::printf("%-30s %7s %12s %12s %28s\n", "case", "rate", "noise dBFS", "20 Hz-20 kHz", "30-100 Hz vs words (dB)");
+    std::printf("pink noise 20 Hz - 20 kHz at %.0f dBFS RMS, %.0f s, 32-bit path, frames of %d\n",
+                level, seconds, frame_len);
+    std::printf("%-30s %7s %12s %12s %28s\n", "case", "rate", "noise dBFS", "20 Hz-20 kHz",
+                "30-100 Hz vs words (dB)");
     for (const auto &c : cases)
         for (int rate : c.rates) {
             const size_t n = static_cast<size_t>(seconds * rate) / frame_len * frame_len;
@@ -215,7 +229,8 @@ int main(int argc, char **argv) {
             const size_t skip = static_cast<size_t>(rate) / 2;
             double e2 = 0;
             for (size_t i = skip; i < y.size(); ++i) e2 += (y[i] - model[i]) * (y[i] - model[i]);
-            const double noise_db = 10 * std::log10(e2 / static_cast<double>(y.size() - skip)) - 20 * std::log10(full_scale);
+            const double noise_db = 10 * std::log10(e2 / static_cast<double>(y.size() - skip)) -
+                                    20 * std::log10(full_scale);
             std::vector<double> e(y.size());
             for (size_t i = 0; i < y.size(); ++i) e[i] = y[i] - model[i];
             const Spectra sp = spectra(x, y, e, skip, rate, cascade, gain);

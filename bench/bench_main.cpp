@@ -26,12 +26,13 @@ struct Result {
 
 // Keeps the median of repeated runs, or the single run, of every benchmark.
 class SummaryReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
             const std::string name = r.run_name.function_name;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && (r.aggregate_name == "min" || r.aggregate_name == "max")) {
+            if (r.run_type == Run::RT_Aggregate &&
+                (r.aggregate_name == "min" || r.aggregate_name == "max")) {
                 auto &into = r.aggregate_name == "min" ? results_[name].low : results_[name].high;
                 for (const auto &[key, counter] : r.counters) into[key] = counter.value;
                 continue;
@@ -42,16 +43,18 @@ public:
             Result &out = results_[name];
             if (r.error_occurred) out.error = r.error_message;
             for (const auto &[key, counter] : r.counters) out.counters[key] = counter.value;
-            if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
+            if (std::find(order_.begin(), order_.end(), name) == order_.end())
+                order_.push_back(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     int print_summary() const {
         int missed = 0;
-        std::printf("\nFrame paths (N = 256, 48 kHz; medians of the repetitions, [lowest, highest])\n");
-        std::printf("%-40s %11s %11s %7s %-19s %-19s  %s\n", "benchmark", "ns/sect-smp", "x real time",
-                    "x ref", "x AVX2 path", "x rt path", "goal");
+        std::printf(
+            "\nFrame paths (N = 256, 48 kHz; medians of the repetitions, [lowest, highest])\n");
+        std::printf("%-40s %11s %11s %7s %-19s %-19s  %s\n", "benchmark", "ns/sect-smp",
+                    "x real time", "x ref", "x AVX2 path", "x rt path", "goal");
         for (const std::string &name : order_) {
             const Result &r = results_.at(name);
             if (name.rfind("realtime/", 0) != 0 && name.rfind("zerophase/", 0) != 0 &&
@@ -72,22 +75,25 @@ public:
                 goal += what + (ok ? " met" : " MISSED");
                 if (!ok) ++missed;
             };
-            if (const double need = speed_goal(name); need > 0) check(ref >= need, ">= " + fmt(need) + "x ref");
+            if (const double need = speed_goal(name); need > 0)
+                check(ref >= need, ">= " + fmt(need) + "x ref");
             if (const double need = avx2_goal(name); need > 0 && avx2 > 0)
                 check(avx2 >= need, ">= " + fmt(need) + "x AVX2");
             if (name.rfind("zerophase/", 0) == 0 && is_entry(name)) {
                 // In every repetition: the highest, where there are several.
-                const double worst = r.high.count("vs_realtime") != 0 ? r.high.at("vs_realtime") : vsrt;
+                const double worst =
+                    r.high.count("vs_realtime") != 0 ? r.high.at("vs_realtime") : vsrt;
                 check(worst <= 4.5, "<= 4.5x rt path in every run");
             }
             std::printf("%-40s %11.3f %11s %7s %-19s %-19s  %s\n", name.c_str(), nss,
-                        rt > 0 ? (fmt(rt, 0) + "x").c_str() : "-", ref > 0 ? (fmt(ref) + "x").c_str() : "-",
-                        spread(r, "vs_avx2").c_str(), spread(r, "vs_realtime").c_str(), goal.c_str());
+                        rt > 0 ? (fmt(rt, 0) + "x").c_str() : "-",
+                        ref > 0 ? (fmt(ref) + "x").c_str() : "-", spread(r, "vs_avx2").c_str(),
+                        spread(r, "vs_realtime").c_str(), goal.c_str());
         }
         return missed;
     }
 
-private:
+  private:
     static double get(const Result &r, const char *key) {
         const auto it = r.counters.find(key);
         return it == r.counters.end() ? 0 : it->second;
@@ -98,7 +104,8 @@ private:
         if (v <= 0) return "-";
         std::string out = fmt(v) + "x";
         const auto lo = r.low.find(key), hi = r.high.find(key);
-        if (lo != r.low.end() && hi != r.high.end()) out += " [" + fmt(lo->second) + ", " + fmt(hi->second) + "]";
+        if (lo != r.low.end() && hi != r.high.end())
+            out += " [" + fmt(lo->second) + ", " + fmt(hi->second) + "]";
         return out;
     }
     static bool is_entry(const std::string &name) {
@@ -119,7 +126,8 @@ private:
     static double avx2_goal(const std::string &name) {
         if (name.rfind("realtime/", 0) != 0 || !is_entry(name)) return 0;
         if (name.find("/8x10/") != std::string::npos) return 1.6;
-        if (name.find("/2x10/") != std::string::npos || name.find("/1x10/") != std::string::npos) return 1.3;
+        if (name.find("/2x10/") != std::string::npos || name.find("/1x10/") != std::string::npos)
+            return 1.3;
         return 0;
     }
     static std::string fmt(double v, int decimals = 2) {
@@ -143,7 +151,8 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const int missed = reporter.print_summary();
     benchmark::Shutdown();
-    std::printf("%s\n", missed == 0 ? "all frame-path goals met" :
-                                      (std::to_string(missed) + " frame-path goal(s) missed").c_str());
+    std::printf("%s\n", missed == 0
+                            ? "all frame-path goals met"
+                            : (std::to_string(missed) + " frame-path goal(s) missed").c_str());
     return 0;
 }

@@ -76,7 +76,7 @@ struct FrameSetup {
 // One instance with its frame records and buffers, past the first frames'
 // regeneration sweep, so that every timed frame is filtered.
 class Frames {
-public:
+  public:
     Frames(const FrameSetup &s, Path path) : setup_(s), path_(path) {
         peq_query_ppp_mem(&desc_);
         block_.reset(new unsigned char[static_cast<size_t>(desc_.block_size)]);
@@ -142,7 +142,7 @@ public:
                static_cast<double>(frames);
     }
 
-private:
+  private:
     void stage(peq::signal::Stage s) {
         peq::signal::run_stage(path_ == kEntry ? peq::signal::chosen_paths() : *path_, s, inst());
     }

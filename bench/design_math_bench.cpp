@@ -89,10 +89,18 @@ void BM_Function(benchmark::State &state) {
     }
 }
 
-double std_tan(double x) { return std::tan(x); }
-double std_sin(double x) { return std::sin(x); }
-double std_cos(double x) { return std::cos(x); }
-double std_exp10(double y) { return std::pow(10.0, y); }
+double std_tan(double x) {
+    return std::tan(x);
+}
+double std_sin(double x) {
+    return std::sin(x);
+}
+double std_cos(double x) {
+    return std::cos(x);
+}
+double std_exp10(double y) {
+    return std::pow(10.0, y);
+}
 
 BENCHMARK(BM_Function<std_tan>)->Name("tan/platform")->Args({1, 1570});
 BENCHMARK(BM_Function<peq::crmath::cr_tan>)->Name("tan/crmath")->Args({1, 1570});

@@ -106,21 +106,23 @@ void frame(benchmark::State &state, FrameSetup s, Path path) {
     frame_counters(state, s, ns);
     if (!is_reference(path)) {
         Frames ref(s, &peq::signal::reference_paths());
-        const double ratio = time_ratio(batch_of(state), 8, [&] { f.run(); }, [&] { ref.run(); });
+        const double ratio = time_ratio(
+            batch_of(state), 8, [&] { f.run(); }, [&] { ref.run(); });
         state.counters["vs_reference"] = ratio;
         state.counters["ref_ns_per_section_sample"] = ratio * ns / s.section_samples();
     }
     if (above_avx2(path)) {
         Frames avx2(s, avx2_paths());
-        state.counters["vs_avx2"] = time_ratio(batch_of(state), 2, [&] { f.run(); }, [&] { avx2.run(); });
+        state.counters["vs_avx2"] = time_ratio(
+            batch_of(state), 2, [&] { f.run(); }, [&] { avx2.run(); });
     }
     if (s.zero_phase != 0) {
         FrameSetup r = s;
         r.zero_phase = 0;
         Frames realtime(r, path);
         // The zero-phase frame's time over the real-time frame's.
-        state.counters["vs_realtime"] =
-            time_ratio(batch_of(state), 4, [&] { realtime.run(); }, [&] { f.run(); });
+        state.counters["vs_realtime"] = time_ratio(
+            batch_of(state), 4, [&] { realtime.run(); }, [&] { f.run(); });
     }
 }
 
@@ -132,8 +134,8 @@ void section(benchmark::State &state, FrameSetup s, Path path) {
     state.counters["ns_per_section_sample"] = ns / s.section_samples();
     if (!is_reference(path)) {
         Frames ref(s, &peq::signal::reference_paths());
-        state.counters["vs_reference"] =
-            time_ratio(batch_of(state), 8, [&] { f.filter(); }, [&] { ref.filter(); });
+        state.counters["vs_reference"] = time_ratio(
+            batch_of(state), 8, [&] { f.filter(); }, [&] { ref.filter(); });
     }
 }
 
@@ -169,8 +171,8 @@ void gain(benchmark::State &state, int32_t bits, Path path) {
     state.counters["x_realtime"] = s.frame_len * 1e9 / kRate / ns;
     if (!is_reference(path)) {
         Frames ref(s, &peq::signal::reference_paths());
-        state.counters["vs_reference"] =
-            time_ratio(batch_of(state), 4, [&] { f.gain(); }, [&] { ref.gain(); });
+        state.counters["vs_reference"] = time_ratio(
+            batch_of(state), 4, [&] { f.gain(); }, [&] { ref.gain(); });
     }
 }
 
@@ -208,7 +210,8 @@ void register_all() {
     // this CPU runs.
     std::vector<Path> vector_paths{kEntry};
     for (const Path p : peq::signal::path_sets())
-        if (p != &peq::signal::chosen_paths() && !is_reference(p) && p->runs_here()) vector_paths.push_back(p);
+        if (p != &peq::signal::chosen_paths() && !is_reference(p) && p->runs_here())
+            vector_paths.push_back(p);
     // The real-time frame path: 8 channels x 10 bands in both layouts and
     // widths, then stereo and mono.
     for (const int32_t bits : {16, 32})
@@ -219,7 +222,8 @@ void register_all() {
                 s.bits = bits;
                 s.planar = planar;
                 s.channels = channels;
-                for (const Path p : vector_paths) register_frame("realtime/" + s.name() + "/" + path_name(p), s, p);
+                for (const Path p : vector_paths)
+                    register_frame("realtime/" + s.name() + "/" + path_name(p), s, p);
             }
     // The zero-phase frame path, 8 channels x 10 bands.
     for (const int32_t bits : {16, 32})
@@ -228,7 +232,8 @@ void register_all() {
             s.bits = bits;
             s.planar = planar;
             s.zero_phase = 1;
-            for (const Path p : vector_paths) register_frame("zerophase/" + s.name() + "/" + path_name(p), s, p);
+            for (const Path p : vector_paths)
+                register_frame("zerophase/" + s.name() + "/" + path_name(p), s, p);
         }
     // One section across 8 channels: the vector engine's own speed.
     for (const int32_t bits : {16, 32}) {
@@ -248,7 +253,8 @@ void register_all() {
     for (const int32_t bits : {16, 32})
         for (const Path p : gain_paths)
             benchmark::RegisterBenchmark(
-                ("gain/" + std::to_string(bits) + "bit/8ch/" + path_name(p)).c_str(), gain, bits, p);
+                ("gain/" + std::to_string(bits) + "bit/8ch/" + path_name(p)).c_str(), gain, bits,
+                p);
     benchmark::RegisterBenchmark("design/peak", design, PEQ_BAND_PEAK);
     benchmark::RegisterBenchmark("design/low_shelf", design, PEQ_BAND_LOW_SHELF);
 }

@@ -86,8 +86,8 @@ int main(int argc, char **argv) {
     rec = scene[scene_no - 1];
     printf("%s\n", PEQPPPVersionInfo());
     printf("instance block: %d bytes\n", (int)desc.block_size);
-    printf("scene %d: %d bands; %d Hz, %d channels of 16-bit samples, frames of %d\n",
-           scene_no, (int)rec[0], RATE, CHANNELS, FRAME);
+    printf("scene %d: %d bands; %d Hz, %d channels of 16-bit samples, frames of %d\n", scene_no,
+           (int)rec[0], RATE, CHANNELS, FRAME);
     printf("\n  band  type        freq Hz   set dB   measured dB (incl. -6 dB headroom)\n");
     for (j = 0; j < rec[0]; ++j) {
         const int32_t *b = rec + 1 + 4 * j;
@@ -97,9 +97,10 @@ int main(int argc, char **argv) {
         printf("  %4d  %-10s %8.0f  %+7.1f   %+7.2f\n", j, names[b[3] % 3], freq, b[1] / 10.0,
                level);
     }
-    printf("\neach tone ran %d frames; the first %d were bypass frames while the\n"
-           "coefficients were designed, the rest were filtered.\n",
-           RATE * SECONDS / FRAME, bypass);
+    printf(
+        "\neach tone ran %d frames; the first %d were bypass frames while the\n"
+        "coefficients were designed, the rest were filtered.\n",
+        RATE * SECONDS / FRAME, bypass);
     free(block);
     return 0;
 }

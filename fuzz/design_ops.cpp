@@ -99,7 +99,8 @@ void band_case(Input &in) {
     const peq_coef untouched = coef;
     const int32_t result = generate_coef(rate, &band, &coef);
     if (exact) {
-        require(std::memcmp(&coef, g.words, sizeof coef) == 0, "a band design differs from the golden record");
+        require(std::memcmp(&coef, g.words, sizeof coef) == 0,
+                "a band design differs from the golden record");
     }
     switch (band.type) {
         case PEQ_BAND_PEAK:
@@ -115,7 +116,8 @@ void band_case(Input &in) {
     }
     // The designs themselves, whatever the type says.
     peq_coef direct;
-    require(filterdesign_peak(rate, &band, &direct) == 4 && direct.scale == 4, "filterdesign_peak's scale");
+    require(filterdesign_peak(rate, &band, &direct) == 4 && direct.scale == 4,
+            "filterdesign_peak's scale");
     require(filterdesign_shelving(rate, &band, &direct) == 32 && direct.scale == 32,
             "filterdesign_shelving's scale");
 }
@@ -133,8 +135,11 @@ void crossover_case(Input &in) {
         rate = in.chance(128) ? in.near(g.rate) : in.any();
     }
     peq_coef coef;
-    require(filterdesign_crossover(rate, &band, &coef) == 2 && coef.scale == 2, "the crossover's scale is not 2");
-    if (exact) require(std::memcmp(&coef, g.words, sizeof coef) == 0, "a crossover differs from the golden record");
+    require(filterdesign_crossover(rate, &band, &coef) == 2 && coef.scale == 2,
+            "the crossover's scale is not 2");
+    if (exact)
+        require(std::memcmp(&coef, g.words, sizeof coef) == 0,
+                "a crossover differs from the golden record");
     for (const int32_t w : {coef.neg_a1, coef.b0, coef.b2, coef.neg_a2, coef.b1})
         require(w >= -32768 && w <= 32767, "a crossover word is outside Q15");
     require(coef.b0 == coef.b2, "the crossover's b0 and b2 differ");
@@ -145,9 +150,16 @@ void crossover_case(Input &in) {
 void run_design_ops(Input &in) {
     for (int op = 0; op < 16 && !in.empty(); ++op) {
         switch (in.byte() % 4) {
-            case 0: case 1: function_case(in); break;
-            case 2: band_case(in); break;
-            default: crossover_case(in); break;
+            case 0:
+            case 1:
+                function_case(in);
+                break;
+            case 2:
+                band_case(in);
+                break;
+            default:
+                crossover_case(in);
+                break;
         }
     }
 }

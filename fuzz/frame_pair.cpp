@@ -32,7 +32,8 @@ unsigned char *storage(int host) {
 // peq_ppp_init on a block at `offset`: refused untouched when misaligned.
 bool init_at(Host &h, size_t offset) {
     peq_query_ppp_mem(&h.desc);
-    require(static_cast<size_t>(h.desc.block_size) == sizeof(peq_instance), "the block size is not the instance's");
+    require(static_cast<size_t>(h.desc.block_size) == sizeof(peq_instance),
+            "the block size is not the instance's");
     std::memset(h.storage, 0xA5, kStorage);
     h.desc.block_base = h.storage + offset;
     // A block that is too small is refused whatever its alignment.
@@ -44,11 +45,13 @@ bool init_at(Host &h, size_t offset) {
     const int32_t status = peq_ppp_init(&h.desc);
     if (offset % PEQ_BLOCK_ALIGN != 0) {
         require(status == PEQ_ERR_BAD_MEM, "a misaligned block was accepted");
-        require(std::memcmp(&before, &h.desc, sizeof before) == 0, "a refused block changed the descriptor");
+        require(std::memcmp(&before, &h.desc, sizeof before) == 0,
+                "a refused block changed the descriptor");
         require(all_bytes(h.storage, kStorage, 0xA5), "a refused block was written");
         return false;
     }
-    require(status == PEQ_OK && h.desc.instance == h.desc.block_base, "an aligned block was refused");
+    require(status == PEQ_OK && h.desc.instance == h.desc.block_base,
+            "an aligned block was refused");
     return true;
 }
 
@@ -105,7 +108,8 @@ void fill_buffers(Input &in, const peq_frame_params &p, bool in_place, FrameBuff
     const uint8_t where = in.byte();
     const size_t offsets16[] = {0, 2, 4}, offsets32[] = {0, 4};
     const size_t in_offset = width == 2 ? offsets16[where % 3] : offsets32[where % 2];
-    const size_t out_offset = width == 2 ? offsets16[(where >> 2) % 3] : offsets32[(where >> 2) % 2];
+    const size_t out_offset =
+        width == 2 ? offsets16[(where >> 2) % 3] : offsets32[(where >> 2) % 2];
     for (int i = 0; i < 2; ++i) {
         b.in[i].reset(b.bytes, in_offset);
         b.out[i].reset(in_place ? 0 : b.bytes, out_offset);
@@ -122,13 +126,22 @@ void fill_buffers(Input &in, const peq_frame_params &p, bool in_place, FrameBuff
         switch (source % 5) {
             case 0: {  // from the input itself
                 const uint32_t lo = in.byte(), hi = in.byte();
-                v = static_cast<int32_t>(width == 2 ? (lo | hi << 8) << 16 : lo | hi << 8 | in.word() << 16);
+                v = static_cast<int32_t>(width == 2 ? (lo | hi << 8) << 16
+                                                    : lo | hi << 8 | in.word() << 16);
                 break;
             }
-            case 1: v = rng.word(); break;
-            case 2: v = rng.word() >> 20; break;  // quiet: the sections' small-signal arithmetic
-            case 3: v = extremes[rng.next() % 6]; break;
-            default: v = constant; break;
+            case 1:
+                v = rng.word();
+                break;
+            case 2:
+                v = rng.word() >> 20;
+                break;  // quiet: the sections' small-signal arithmetic
+            case 3:
+                v = extremes[rng.next() % 6];
+                break;
+            default:
+                v = constant;
+                break;
         }
         if (width == 2) {
             // 16-bit samples from the upper half, so every source spans the width.
@@ -156,12 +169,24 @@ void draw_format(Input &in, peq_frame_params &p, bool raw) {
     // per channel, zero-phase ones up to the window's 1024; and the lengths
     // at the edges of the loops' steps.
     const bool zero_phase = p.zero_phase != 0;
-    const int32_t edges[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 256, 1023, 1024};
+    const int32_t edges[] = {0,  1,  2,  3,  4,  5,  7,  8,   9,   15,   16,
+                             17, 31, 32, 33, 63, 64, 65, 255, 256, 1023, 1024};
     switch (in.byte() % 8) {
-        case 0: case 1: case 2: p.frame_len = in.range(0, 64); break;
-        case 3: case 4: p.frame_len = in.range(0, zero_phase ? 1024 : 1100); break;
-        case 5: p.frame_len = zero_phase ? in.range(900, 1024) : in.range(1100, 6000); break;
-        default: p.frame_len = edges[in.byte() % std::size(edges)]; break;
+        case 0:
+        case 1:
+        case 2:
+            p.frame_len = in.range(0, 64);
+            break;
+        case 3:
+        case 4:
+            p.frame_len = in.range(0, zero_phase ? 1024 : 1100);
+            break;
+        case 5:
+            p.frame_len = zero_phase ? in.range(900, 1024) : in.range(1100, 6000);
+            break;
+        default:
+            p.frame_len = edges[in.byte() % std::size(edges)];
+            break;
     }
 }
 

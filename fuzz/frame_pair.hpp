@@ -22,7 +22,7 @@ struct Host {
 };
 
 class Pair {
-public:
+  public:
     // Both blocks at `offset` bytes from a 64-byte boundary. A block that is
     // not aligned for a pointer must be refused with 51 and nothing written;
     // the pair then takes the next aligned offset.
@@ -63,6 +63,8 @@ void draw_bands(Input &in, peq_frame_params &p, bool raw);
 void draw_levels(Input &in, peq_frame_params &p, bool raw);
 
 // Bytes of one sample of the record's width.
-inline size_t sample_bytes(const peq_frame_params &p) { return p.bits_per_sample == 16 ? 2 : 4; }
+inline size_t sample_bytes(const peq_frame_params &p) {
+    return p.bits_per_sample == 16 ? 2 : 4;
+}
 
 }  // namespace peq::fuzz

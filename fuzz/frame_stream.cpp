@@ -67,7 +67,8 @@ bool next_frame(Input &in, Pair &pair, peq_frame_params &p, int64_t &budget) {
     // on are compared (a copy of the whole block would cost more than the
     // frames).
     static unsigned char before[sizeof(peq_instance) - kTail];
-    std::memcpy(before, reinterpret_cast<const unsigned char *>(pair.chosen.inst()) + kTail, sizeof before);
+    std::memcpy(before, reinterpret_cast<const unsigned char *>(pair.chosen.inst()) + kTail,
+                sizeof before);
     const std::vector<unsigned char> out_before(b.output(0), b.output(0) + b.bytes);
     peq_frame_info info[2];
     std::memset(info, 0x5A, sizeof info);
@@ -92,17 +93,20 @@ bool next_frame(Input &in, Pair &pair, peq_frame_params &p, int64_t &budget) {
         require(refusal.no_info || info[0].info_tag == PEQ_INFO_TAG, "the report's tag is not 109");
     } else {
         // A refused frame changes nothing: instance, output and report.
-        require(std::memcmp(before, reinterpret_cast<const unsigned char *>(pair.chosen.inst()) + kTail,
-                            sizeof before) == 0,
-                "a refused frame changed the instance");
+        require(
+            std::memcmp(before, reinterpret_cast<const unsigned char *>(pair.chosen.inst()) + kTail,
+                        sizeof before) == 0,
+            "a refused frame changed the instance");
         require(b.bytes == 0 || std::memcmp(out_before.data(), b.output(0), b.bytes) == 0,
                 "a refused frame wrote the output");
         peq_frame_info untouched;
         std::memset(&untouched, 0x5A, sizeof untouched);
-        require(std::memcmp(&info[0], &untouched, sizeof untouched) == 0, "a refused frame wrote the report");
+        require(std::memcmp(&info[0], &untouched, sizeof untouched) == 0,
+                "a refused frame wrote the report");
     }
     require(b.bytes == 0 || b.same_outputs(), "the output differs from the reference's");
-    require(std::memcmp(&info[0], &info[1], sizeof info[0]) == 0, "the report differs from the reference's");
+    require(std::memcmp(&info[0], &info[1], sizeof info[0]) == 0,
+            "the report differs from the reference's");
     pair.expect_same("a frame");
     return true;
 }
@@ -111,8 +115,9 @@ bool next_frame(Input &in, Pair &pair, peq_frame_params &p, int64_t &budget) {
 
 void run_stream(Input &in) {
     // The entry points' refusals without a descriptor, and the version text.
-    require(peq_query_ppp_mem(nullptr) == PEQ_ERR_BAD_MEM && peq_ppp_init(nullptr) == PEQ_ERR_BAD_MEM,
-            "an entry point took a missing descriptor");
+    require(
+        peq_query_ppp_mem(nullptr) == PEQ_ERR_BAD_MEM && peq_ppp_init(nullptr) == PEQ_ERR_BAD_MEM,
+        "an entry point took a missing descriptor");
     require(std::strlen(PEQPPPVersionInfo()) == 52, "the version text is not 52 characters");
     Pair pair(in.byte());
     peq_frame_params p;

@@ -23,7 +23,7 @@ inline void require(bool ok, const char *what) {
 
 // The input as little-endian bytes and words; past its end, zeros.
 class Input {
-public:
+  public:
     Input(const uint8_t *data, size_t size) : data_(data), size_(size) {}
     bool empty() const { return pos_ >= size_; }
     uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
@@ -37,7 +37,8 @@ public:
     // lo..hi, both included.
     int32_t range(int32_t lo, int32_t hi) {
         const auto span = static_cast<uint32_t>(static_cast<int64_t>(hi) - lo + 1);
-        return static_cast<int32_t>(static_cast<int64_t>(lo) + (span == 0 ? word() : word() % span));
+        return static_cast<int32_t>(static_cast<int64_t>(lo) +
+                                    (span == 0 ? word() : word() % span));
     }
     bool chance(int in_256) { return byte() < in_256; }
     // v moved by -3..3, wrapping like the library's sums.
@@ -45,7 +46,7 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(range(-3, 3)));
     }
 
-private:
+  private:
     const uint8_t *data_;
     size_t size_;
     size_t pos_ = 0;
@@ -53,7 +54,7 @@ private:
 
 // splitmix64: long runs of samples and words from one seed of the input.
 class Prng {
-public:
+  public:
     explicit Prng(uint64_t seed) : s_(seed) {}
     uint64_t next() {
         uint64_t z = (s_ += 0x9E3779B97F4A7C15u);
@@ -63,7 +64,7 @@ public:
     }
     int32_t word() { return static_cast<int32_t>(next()); }
 
-private:
+  private:
     uint64_t s_;
 };
 
@@ -71,7 +72,7 @@ private:
 // `offset` bytes past a 64-byte boundary, so AddressSanitizer reports the
 // first byte read or written past the end. Not copyable.
 class Guarded {
-public:
+  public:
     Guarded() = default;
     Guarded(size_t bytes, size_t offset) { reset(bytes, offset); }
     Guarded(const Guarded &) = delete;
@@ -81,7 +82,8 @@ public:
     void reset(size_t bytes, size_t offset) {
         std::free(mem_);
         mem_ = nullptr;
-        if (posix_memalign(&mem_, 64, offset + bytes + (offset + bytes == 0)) != 0) fail("out of memory");
+        if (posix_memalign(&mem_, 64, offset + bytes + (offset + bytes == 0)) != 0)
+            fail("out of memory");
         data_ = static_cast<unsigned char *>(mem_) + offset;
         bytes_ = bytes;
     }
@@ -95,7 +97,7 @@ public:
         std::memcpy(data_, o.data_, bytes_);
     }
 
-private:
+  private:
     void *mem_ = nullptr;
     unsigned char *data_ = nullptr;
     size_t bytes_ = 0;

@@ -19,10 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     const char *wanted = std::getenv("PEQ_ISA");
     const char *chosen = peq::signal::chosen_paths().name;
     if (wanted != nullptr && std::strcmp(wanted, chosen) != 0) {
-        std::fprintf(stderr,
-                     "peq_fuzzer: PEQ_ISA=%s, but the library runs %s: the CPU lacks that path, or the "
-                     "name is not one of this build's path sets\n",
-                     wanted, chosen);
+        std::fprintf(
+            stderr,
+            "peq_fuzzer: PEQ_ISA=%s, but the library runs %s: the CPU lacks that path, or the "
+            "name is not one of this build's path sets\n",
+            wanted, chosen);
         std::exit(2);
     }
     std::fprintf(stderr, "peq_fuzzer: path %s\n", chosen);

@@ -61,7 +61,8 @@ std::vector<std::string> split_words(const std::string &line) {
 bool plain_name(const std::string &name) {
     if (name.empty() || name.size() > 100 || name[0] == '.') return false;
     for (const char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
+            return false;
     return true;
 }
 
@@ -95,7 +96,8 @@ std::vector<std::string> write_set(const std::vector<std::string_view> &parts) {
         at = end + 1;
         std::vector<std::string> words = split_words(line);
         if (words.size() >= 4 && words[0] == "file") {
-            const std::string_view bytes = ++file_index < parts.size() ? parts[file_index] : std::string_view();
+            const std::string_view bytes =
+                ++file_index < parts.size() ? parts[file_index] : std::string_view();
             if (words[2] == "=") words[2] = std::to_string(bytes.size());
             if (words[3] == "=") words[3] = sha256_hex(bytes);
             if (file_index < parts.size() && plain_name(words[1])) {
@@ -119,7 +121,8 @@ void read_set() {
     if (conform_manifest_read(folder.c_str(), &m, error, sizeof error) != 0) return;
     for (int i = 0; i < m.case_count && i < most_cases; ++i) {
         case_files files;
-        if (case_files_load(folder.c_str(), &m.cases[i], &files, error, sizeof error) != 0) continue;
+        if (case_files_load(folder.c_str(), &m.cases[i], &files, error, sizeof error) != 0)
+            continue;
         difference d;
         (void)replay_case(&m.cases[i], &files, &d);
         case_files_free(&files);
@@ -132,7 +135,9 @@ void read_set() {
     conform_manifest_free(&m);
 }
 
-void remove_folder() { rmdir(folder.c_str()); }
+void remove_folder() {
+    rmdir(folder.c_str());
+}
 
 }  // namespace
 
@@ -140,7 +145,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Under TMPDIR: a run that ends inside an input (a finding, the time
     // limit) leaves that input's files behind.
     const char *tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/peq_set_fuzzer.XXXXXX";
+    std::string name =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/peq_set_fuzzer.XXXXXX";
     if (mkdtemp(name.data()) == nullptr) {
         std::perror("peq_set_fuzzer: mkdtemp");
         std::exit(2);

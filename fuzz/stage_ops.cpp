@@ -61,9 +61,12 @@ void scramble(Input &in, Pair &pair) {
     const uint8_t what = in.byte();
     const bool as_written = (what & 0x10) != 0, every = (what & 0x20) != 0;
     Prng rng(in.word64());
-    const int32_t extremes[] = {INT32_MIN, INT32_MAX, 0, -1, 1 << 29, -(1 << 29), 1 << 26,
-                                (1 << 30) - 1, 1 << 30, -(1 << 30), -(1 << 30) - 1};
-    auto word = [&] { return (rng.next() & 3) == 0 ? extremes[rng.next() % std::size(extremes)] : rng.word(); };
+    const int32_t extremes[] = {
+        INT32_MIN, INT32_MAX,     0,       -1,         1 << 29,       -(1 << 29),
+        1 << 26,   (1 << 30) - 1, 1 << 30, -(1 << 30), -(1 << 30) - 1};
+    auto word = [&] {
+        return (rng.next() & 3) == 0 ? extremes[rng.next() % std::size(extremes)] : rng.word();
+    };
     auto moved = [&](std::initializer_list<int32_t *> words) {
         int32_t &w = *words.begin()[rng.next() % words.size()];
         w = (rng.next() & 1) ? w ^ 1 : extremes[rng.next() % std::size(extremes)];
@@ -77,17 +80,20 @@ void scramble(Input &in, Pair &pair) {
         case 0: {
             const int32_t scales[] = {4, 32, 2, 0, 16, 33, -32, 4, 32};
             for (int k = 0; k < count; ++k) {
-                const int at = every ? k : static_cast<int>(rng.next() % (PEQ_MAX_GROUPS * PEQ_MAX_BANDS));
+                const int at =
+                    every ? k : static_cast<int>(rng.next() % (PEQ_MAX_GROUPS * PEQ_MAX_BANDS));
                 peq_coef &c = a.coef[at / PEQ_MAX_BANDS][at % PEQ_MAX_BANDS];
                 if (!as_written) {
                     c = peq_coef{word(), word(), word(), scales[rng.next() % 9], word(), word()};
                     continue;
                 }
                 // Half of them within 6 dB, where a peaking band's words fit doubled.
-                const int32_t gain = (rng.next() & 1) ? static_cast<int32_t>(rng.next() % 121) - 60
-                                                      : static_cast<int32_t>(rng.next() % 481) - 240;
+                const int32_t gain = (rng.next() & 1)
+                                         ? static_cast<int32_t>(rng.next() % 121) - 60
+                                         : static_cast<int32_t>(rng.next() % 481) - 240;
                 const peq_band band{static_cast<int32_t>(rng.next() % 240000), gain,
-                                    static_cast<int32_t>(1 + rng.next() % 100), static_cast<int32_t>(rng.next() % 3)};
+                                    static_cast<int32_t>(1 + rng.next() % 100),
+                                    static_cast<int32_t>(rng.next() % 3)};
                 generate_coef(48000, &band, &c);
                 if (is_moved(k)) moved({&c.neg_a1, &c.b0, &c.b2, &c.neg_a2, &c.b1});
             }
@@ -96,8 +102,10 @@ void scramble(Input &in, Pair &pair) {
         case 1: {
             const bool narrow = (what & 0x40) != 0;
             for (int k = 0; k < count; ++k) {
-                const int at = every ? k : static_cast<int>(rng.next() % (PEQ_MAX_CHANNELS * PEQ_MAX_BANDS));
-                peq_state &h = (narrow ? a.state16 : a.state32)[at / PEQ_MAX_BANDS][at % PEQ_MAX_BANDS];
+                const int at =
+                    every ? k : static_cast<int>(rng.next() % (PEQ_MAX_CHANNELS * PEQ_MAX_BANDS));
+                peq_state &h =
+                    (narrow ? a.state16 : a.state32)[at / PEQ_MAX_BANDS][at % PEQ_MAX_BANDS];
                 h = peq_state{word(), word(), word(), word()};
                 if (!as_written) continue;
                 // Even outputs, and 16-bit inputs in internal form.
@@ -105,15 +113,18 @@ void scramble(Input &in, Pair &pair) {
                 if (narrow) h.x1 &= ~0xFFFF, h.x2 &= ~0xFFFF;
                 // The inputs only, or any word (an odd output rules out half outputs).
                 if (is_moved(k)) {
-                    if (what & 0x08) moved({&h.x1, &h.x2});
-                    else moved({&h.x1, &h.y2, &h.x2, &h.y1});
+                    if (what & 0x08)
+                        moved({&h.x1, &h.x2});
+                    else
+                        moved({&h.x1, &h.y2, &h.x2, &h.y1});
                 }
             }
             break;
         }
         default: {
             auto *w = reinterpret_cast<int32_t *>(&a.work_buf);
-            const size_t words = (sizeof a.work_buf + sizeof a.history_buf + sizeof a.overlap_buf) / 4;
+            const size_t words =
+                (sizeof a.work_buf + sizeof a.history_buf + sizeof a.overlap_buf) / 4;
             for (size_t i = 0; i < words; ++i) w[i] = word();
             break;
         }
@@ -140,7 +151,8 @@ void window(Input &in, Pair &pair) {
     for (const std::vector<int32_t> &g : golden().window) {
         if (g[0] != n) continue;
         for (int32_t i = 1; i <= n; ++i)
-            require(w[i - 1].rise == g[static_cast<size_t>(i)] && w[n - i].fall == g[static_cast<size_t>(i)],
+            require(w[i - 1].rise == g[static_cast<size_t>(i)] &&
+                        w[n - i].fall == g[static_cast<size_t>(i)],
                     "a window weight differs from the golden table");
     }
 }
@@ -182,9 +194,11 @@ void overlap_case(Input &in, Op op) {
     Sample *om = o.data() + (stride < 0 ? frame_span - 1 : 0);
     Sample *ym = y.data() + (stride < 0 ? frame_span - 1 : 0);
     for (int32_t i = 0; i < count; ++i) {
-        const std::ptrdiff_t j = std::ptrdiff_t{i} * stride, tail = (std::ptrdiff_t{count} + i) * stride;
+        const std::ptrdiff_t j = std::ptrdiff_t{i} * stride,
+                             tail = (std::ptrdiff_t{count} + i) * stride;
         using Wide = std::conditional_t<sizeof(Sample) == 2, uint16_t, uint32_t>;
-        ym[j] = static_cast<Sample>(static_cast<Wide>(static_cast<Wide>(wm[j]) + static_cast<Wide>(om[j])));
+        ym[j] = static_cast<Sample>(
+            static_cast<Wide>(static_cast<Wide>(wm[j]) + static_cast<Wide>(om[j])));
         om[j] = wm[tail];
     }
     op(at(work, work_span), at(overlap, frame_span), at(out, frame_span), stride, count);
@@ -196,7 +210,8 @@ void overlap_case(Input &in, Op op) {
 
 // A record within the entry point's limits, drawn from the one before it,
 // with buffers; false (and nothing changed) when the draw is outside them.
-bool intake_record(Input &in, peq_frame_params &record, FrameBuffers &buffers, peq_frame_params &pr) {
+bool intake_record(Input &in, peq_frame_params &record, FrameBuffers &buffers,
+                   peq_frame_params &pr) {
     peq_frame_params p = record;
     if (in.chance(128)) p.zero_phase = in.range(0, 2);
     draw_format(in, p, false);
@@ -228,17 +243,27 @@ void run_stage_ops(Input &in) {
         const char *name = "";
         const int which_op = in.byte() % 16;
         switch (which_op) {
-            case 0: case 1: name = "scrambled records"; scramble(in, pair); break;
+            case 0:
+            case 1:
+                name = "scrambled records";
+                scramble(in, pair);
+                break;
             case 2:
             case 3:
                 name = "the stage's control words";
                 set_stage(in, pair, buffers, which_op == 3);
                 budget -= static_cast<int64_t>(buffers.bytes);
                 break;
-            case 4: case 5: name = "peq_biquad"; peq_biquad(a); ReferencePaths::cascade(b); break;
+            case 4:
+            case 5:
+                name = "peq_biquad";
+                peq_biquad(a);
+                ReferencePaths::cascade(b);
+                break;
             case 6:
                 name = "zero_phase_peq";
-                if (a->ctrl.frame_len <= PEQ_MAX_ZERO_PHASE_FRAME) zero_phase_peq(a), ReferencePaths::zero_phase(b);
+                if (a->ctrl.frame_len <= PEQ_MAX_ZERO_PHASE_FRAME)
+                    zero_phase_peq(a), ReferencePaths::zero_phase(b);
                 break;
             case 7:
                 name = "the gain stage";  // reset has set the table
@@ -246,11 +271,21 @@ void run_stage_ops(Input &in) {
                 break;
             case 8:
                 name = "the window split";
-                if (a->ctrl.frame_len <= PEQ_MAX_ZERO_PHASE_FRAME) signal::peq_window_split(a), ReferencePaths::window_split(b);
+                if (a->ctrl.frame_len <= PEQ_MAX_ZERO_PHASE_FRAME)
+                    signal::peq_window_split(a), ReferencePaths::window_split(b);
                 break;
-            case 9: name = "hanning_window_generate"; window(in, pair); break;
-            case 10: name = "peq_addvolumeconst"; peq_addvolumeconst(a), peq_addvolumeconst(b); break;
-            case 11: name = "peq_coef_generate"; peq_coef_generate(a), peq_coef_generate(b); break;
+            case 9:
+                name = "hanning_window_generate";
+                window(in, pair);
+                break;
+            case 10:
+                name = "peq_addvolumeconst";
+                peq_addvolumeconst(a), peq_addvolumeconst(b);
+                break;
+            case 11:
+                name = "peq_coef_generate";
+                peq_coef_generate(a), peq_coef_generate(b);
+                break;
             case 12: {
                 name = "updadte, peq_init or parametric_eq";
                 peq_frame_params pr;
@@ -276,14 +311,17 @@ void run_stage_ops(Input &in) {
                 std::memset(info, in.byte(), sizeof info);
                 peq_update_info(a, &info[0]);
                 peq_update_info(b, &info[1]);
-                require(std::memcmp(&info[0], &info[1], sizeof info[0]) == 0 && info[0].info_tag == PEQ_INFO_TAG,
+                require(std::memcmp(&info[0], &info[1], sizeof info[0]) == 0 &&
+                            info[0].info_tag == PEQ_INFO_TAG,
                         "peq_update_info's reports differ");
                 break;
             }
             case 14:
                 name = "overlap_add";
-                if (in.chance(128)) overlap_case<int16_t>(in, overlap_add);
-                else overlap_case<int32_t>(in, overlap_add2);
+                if (in.chance(128))
+                    overlap_case<int16_t>(in, overlap_add);
+                else
+                    overlap_case<int32_t>(in, overlap_add2);
                 break;
             default: {
                 name = "reset or compfilpara";
@@ -301,7 +339,8 @@ void run_stage_ops(Input &in) {
             }
         }
         pair.expect_same(name);
-        require(buffers.bytes == 0 || buffers.same_outputs(), "a stage's output differs from the reference's");
+        require(buffers.bytes == 0 || buffers.same_outputs(),
+                "a stage's output differs from the reference's");
     }
 }
 

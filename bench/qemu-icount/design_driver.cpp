@@ -33,7 +33,9 @@
 #include "peq/peq_internal.h"
 
 // The plugin records its count on each entry: a leaf without branches.
-extern "C" __attribute__((noinline, used)) void peq_icount_mark() { asm volatile(""); }
+extern "C" __attribute__((noinline, used)) void peq_icount_mark() {
+    asm volatile("");
+}
 
 namespace {
 
@@ -174,7 +176,8 @@ int main(int argc, char **argv) {
     if (argc == 5 && std::strcmp(argv[1], "scene") == 0) {
         const int32_t bits = std::atoi(argv[2]);
         const bool planar = std::strcmp(argv[3], "planar") == 0;
-        if ((bits != 16 && bits != 32) || (!planar && std::strcmp(argv[3], "interleaved") != 0)) return 2;
+        if ((bits != 16 && bits != 32) || (!planar && std::strcmp(argv[3], "interleaved") != 0))
+            return 2;
         return bits == 16 ? scene_frames<int16_t>(bits, planar, std::atoi(argv[4]))
                           : scene_frames<int32_t>(bits, planar, std::atoi(argv[4]));
     }

@@ -23,9 +23,15 @@
 typedef uint64_t qemu_plugin_id_t;
 typedef struct {
     const char *target_name;
-    struct { int min, cur; } version;
+    struct {
+        int min, cur;
+    } version;
     bool system_emulation;
-    union { struct { int smp_vcpus, max_vcpus; } system; };
+    union {
+        struct {
+            int smp_vcpus, max_vcpus;
+        } system;
+    };
 } qemu_info_t;
 struct qemu_plugin_tb;
 struct qemu_plugin_insn;
@@ -51,7 +57,10 @@ EXPORT int qemu_plugin_version = 1;
 enum { MAX_PATTERNS = 32, MAX_SYMBOLS = 4096 };
 static const char *patterns[MAX_PATTERNS];
 static int pattern_count;
-static struct { const char *name; uint64_t count; } symbols[MAX_SYMBOLS];
+static struct {
+    const char *name;
+    uint64_t count;
+} symbols[MAX_SYMBOLS];
 static int symbol_count;
 static const char *mark_name;
 static uint64_t total; /* every counted instruction, kept only with mark= */
@@ -93,7 +102,9 @@ static void on_translate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb) {
             qemu_plugin_register_vcpu_insn_exec_cb(insn, on_mark, QEMU_PLUGIN_CB_NO_REGS, NULL);
         previous = name;
         uint64_t *counter = name ? counter_of(name) : NULL;
-        if (counter) qemu_plugin_register_vcpu_insn_exec_inline(insn, QEMU_PLUGIN_INLINE_ADD_U64, counter, 1);
+        if (counter)
+            qemu_plugin_register_vcpu_insn_exec_inline(insn, QEMU_PLUGIN_INLINE_ADD_U64, counter,
+                                                       1);
         if (counter && mark_name)
             qemu_plugin_register_vcpu_insn_exec_inline(insn, QEMU_PLUGIN_INLINE_ADD_U64, &total, 1);
     }
@@ -104,7 +115,8 @@ static void on_exit(qemu_plugin_id_t id, void *data) {
     char line[1024];
     for (int i = 0; i < symbol_count; ++i) {
         if (symbols[i].count == 0) continue;
-        snprintf(line, sizeof line, "icount %llu %s\n", (unsigned long long)symbols[i].count, symbols[i].name);
+        snprintf(line, sizeof line, "icount %llu %s\n", (unsigned long long)symbols[i].count,
+                 symbols[i].name);
         qemu_plugin_outs(line);
     }
     for (int i = 0; i < mark_count; ++i) {
@@ -114,7 +126,8 @@ static void on_exit(qemu_plugin_id_t id, void *data) {
     if (marks_lost) qemu_plugin_outs("mark overflow: more entries than the plugin keeps\n");
 }
 
-EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc, char **argv) {
+EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc,
+                               char **argv) {
     (void)info;
     for (int i = 0; i < argc; ++i) {
         const char *eq = strchr(argv[i], '=');

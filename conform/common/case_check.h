@@ -18,7 +18,8 @@ extern "C" {
 #endif
 
 /* 0, or -1 with the frame, the file and the field in error. */
-int case_check_records(const conform_case_entry *c, const case_files *files, char *error, size_t error_size);
+int case_check_records(const conform_case_entry *c, const case_files *files, char *error,
+                       size_t error_size);
 
 #ifdef __cplusplus
 }

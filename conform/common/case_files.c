@@ -6,8 +6,8 @@
 
 #include "case_check.h"
 
-static int load_one(const char *dir, const conform_file_entry *e, unsigned char **data, size_t *size,
-                    char *error, size_t error_size) {
+static int load_one(const char *dir, const conform_file_entry *e, unsigned char **data,
+                    size_t *size, char *error, size_t error_size) {
     char path[4096], hex[CONFORM_SHA256_HEX];
     unsigned char digest[CONFORM_SHA256_BYTES];
     conform_sha256 s;
@@ -21,7 +21,8 @@ static int load_one(const char *dir, const conform_file_entry *e, unsigned char 
         return -1;
     }
     if (e->bytes > CONFORM_MAX_FILE_BYTES) {
-        snprintf(error, error_size, "the manifest gives %s %lu bytes, above the limit of %ld bytes for a case file",
+        snprintf(error, error_size,
+                 "the manifest gives %s %lu bytes, above the limit of %ld bytes for a case file",
                  e->name, e->bytes, CONFORM_MAX_FILE_BYTES);
         return -1;
     }
@@ -69,7 +70,8 @@ int case_files_load(const char *dir, const conform_case_entry *c, case_files *fi
     int kind;
     memset(files, 0, sizeof *files);
     for (kind = 0; kind < CONFORM_FILE_KINDS; ++kind)
-        if (load_one(dir, &c->files[kind], &files->data[kind], &files->size[kind], error, error_size) != 0) {
+        if (load_one(dir, &c->files[kind], &files->data[kind], &files->size[kind], error,
+                     error_size) != 0) {
             case_files_free(files);
             return -1;
         }

@@ -24,8 +24,9 @@ static int16_t signed16(unsigned u) {
 void conform_get32(int32_t *words, const unsigned char *bytes, size_t count) {
     size_t i;
     for (i = 0; i < count; ++i)
-        words[i] = signed32((uint32_t)bytes[4 * i] | ((uint32_t)bytes[4 * i + 1] << 8) |
-                            ((uint32_t)bytes[4 * i + 2] << 16) | ((uint32_t)bytes[4 * i + 3] << 24));
+        words[i] =
+            signed32((uint32_t)bytes[4 * i] | ((uint32_t)bytes[4 * i + 1] << 8) |
+                     ((uint32_t)bytes[4 * i + 2] << 16) | ((uint32_t)bytes[4 * i + 3] << 24));
 }
 
 void conform_put16(unsigned char *bytes, const int16_t *samples, size_t count) {
@@ -39,5 +40,6 @@ void conform_put16(unsigned char *bytes, const int16_t *samples, size_t count) {
 
 void conform_get16(int16_t *samples, const unsigned char *bytes, size_t count) {
     size_t i;
-    for (i = 0; i < count; ++i) samples[i] = signed16((unsigned)bytes[2 * i] | ((unsigned)bytes[2 * i + 1] << 8));
+    for (i = 0; i < count; ++i)
+        samples[i] = signed16((unsigned)bytes[2 * i] | ((unsigned)bytes[2 * i + 1] << 8));
 }

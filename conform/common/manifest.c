@@ -95,8 +95,8 @@ static int read_case(reader *r, conform_case_entry *c) {
     unsigned long frames;
     int kind;
     if (next_line(r) != 0) return fail(r, "the set ends before all its cases");
-    if (sscanf(r->line, "case %79s %79s", name, count) != 2 || parse_count(count, LONG_MAX, &frames) != 0 ||
-        frames < 1)
+    if (sscanf(r->line, "case %79s %79s", name, count) != 2 ||
+        parse_count(count, LONG_MAX, &frames) != 0 || frames < 1)
         return fail(r, "expected 'case NAME FRAMES'");
     if (!conform_valid_case_name(name)) return fail(r, "case names are a-z, 0-9 and _");
     strcpy(c->name, name);
@@ -148,7 +148,8 @@ int conform_manifest_read(const char *dir, conform_manifest *m, char *error, siz
     }
     r.f = fopen(path, "r");
     if (r.f == NULL) {
-        snprintf(error, error_size, "cannot open %s: is this the folder `peq vectors` wrote?", path);
+        snprintf(error, error_size, "cannot open %s: is this the folder `peq vectors` wrote?",
+                 path);
         return -1;
     }
     if (read_head(&r, m) != 0) status = -1;
@@ -180,7 +181,8 @@ void conform_manifest_free(conform_manifest *m) {
     m->case_count = 0;
 }
 
-int conform_manifest_write_head(FILE *f, const char *set, const char *version_text, int case_count) {
+int conform_manifest_write_head(FILE *f, const char *set, const char *version_text,
+                                int case_count) {
     return fprintf(f, "%s %d\nset %s\nversion-text %s\ncases %d\n", CONFORM_MAGIC,
                    CONFORM_FORMAT_VERSION, set, version_text, case_count) < 0
                ? -1
@@ -197,4 +199,6 @@ int conform_manifest_write_case(FILE *f, const conform_case_entry *c) {
     return 0;
 }
 
-int conform_manifest_write_end(FILE *f) { return fprintf(f, "end\n") < 0 ? -1 : 0; }
+int conform_manifest_write_end(FILE *f) {
+    return fprintf(f, "end\n") < 0 ? -1 : 0;
+}

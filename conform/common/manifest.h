@@ -26,7 +26,7 @@
 extern "C" {
 #endif
 
-#define CONFORM_NAME_MAX 64   /* case names, with the NUL */
+#define CONFORM_NAME_MAX 64 /* case names, with the NUL */
 #define CONFORM_ABOUT_MAX 256
 #define CONFORM_TEXT_MAX 128
 

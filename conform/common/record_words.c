@@ -126,8 +126,8 @@ void conform_report_word_name(int word, char *name, size_t size) {
 void conform_param_word_name(int word, char *name, size_t size) {
     static const char *const head[] = {"frame_len",  "reserved3",  "bits_per_sample", "planar",
                                        "passthru_a", "passthru_b", "sample_rate"};
-    static const char *const middle[] = {"reserved17",   "channel_count", "channel_mask",
-                                         "group_map",    "scene_select",  "max_updates"};
+    static const char *const middle[] = {"reserved17", "channel_count", "channel_mask",
+                                         "group_map",  "scene_select",  "max_updates"};
     if (word < 0 || word >= CONFORM_PARAM_WORDS)
         snprintf(name, size, "word %d", word);
     else if (word < 7)

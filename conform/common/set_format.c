@@ -8,7 +8,7 @@ const char *conform_file_suffix(int kind) {
 
 const char *conform_call_name(int call) {
     static const char *const names[CONFORM_CALL_KINDS] = {
-        "separate buffers", "in place", "in_buf null", "out_buf null",
+        "separate buffers",    "in place",         "in_buf null",   "out_buf null",
         "no parameter record", "no report record", "no descriptor", "no instance"};
     return call >= 0 && call < CONFORM_CALL_KINDS ? names[call] : "unknown call";
 }

@@ -39,25 +39,25 @@ extern "C" {
 
 /* Words of a CASE.host record. */
 #define CONFORM_HOST_CALL 0
-#define CONFORM_HOST_REINIT 1  /* 1: peq_ppp_init on the descriptor before the frame */
-#define CONFORM_HOST_SAMPLES 2 /* samples in the input and in the output buffer */
+#define CONFORM_HOST_REINIT 1       /* 1: peq_ppp_init on the descriptor before the frame */
+#define CONFORM_HOST_SAMPLES 2      /* samples in the input and in the output buffer */
 #define CONFORM_HOST_SAMPLE_BYTES 3 /* 2 or 4 */
 
 /* How the host calls peq_ppp_frame. */
-#define CONFORM_CALL_SEPARATE 0   /* distinct input and output buffers */
-#define CONFORM_CALL_IN_PLACE 1   /* out_buf equal to in_buf */
-#define CONFORM_CALL_NO_IN_BUF 2  /* in_buf null */
-#define CONFORM_CALL_NO_OUT_BUF 3 /* out_buf null */
-#define CONFORM_CALL_NO_PARAMS 4  /* parameter record null */
-#define CONFORM_CALL_NO_REPORT 5  /* report record null */
-#define CONFORM_CALL_NO_DESC 6    /* descriptor null */
+#define CONFORM_CALL_SEPARATE 0    /* distinct input and output buffers */
+#define CONFORM_CALL_IN_PLACE 1    /* out_buf equal to in_buf */
+#define CONFORM_CALL_NO_IN_BUF 2   /* in_buf null */
+#define CONFORM_CALL_NO_OUT_BUF 3  /* out_buf null */
+#define CONFORM_CALL_NO_PARAMS 4   /* parameter record null */
+#define CONFORM_CALL_NO_REPORT 5   /* report record null */
+#define CONFORM_CALL_NO_DESC 6     /* descriptor null */
 #define CONFORM_CALL_NO_INSTANCE 7 /* a descriptor whose instance is null */
 #define CONFORM_CALL_KINDS 8
 
-#define CONFORM_OUT_FILL16 ((int16_t)-23131)        /* 0xA5A5 */
-#define CONFORM_OUT_FILL32 ((int32_t)-1515870811)   /* 0xA5A5A5A5 */
-#define CONFORM_REPORT_FILL ((int32_t)1515870810)   /* 0x5A5A5A5A */
-#define CONFORM_GUARD_SAMPLES 16 /* checked past the end of each buffer */
+#define CONFORM_OUT_FILL16 ((int16_t)-23131)      /* 0xA5A5 */
+#define CONFORM_OUT_FILL32 ((int32_t)-1515870811) /* 0xA5A5A5A5 */
+#define CONFORM_REPORT_FILL ((int32_t)1515870810) /* 0x5A5A5A5A */
+#define CONFORM_GUARD_SAMPLES 16                  /* checked past the end of each buffer */
 
 /* Limits a reader holds a set to before it allocates or reads anything: the
  * largest buffer of a frame in samples (8 channels x 8192), and the largest

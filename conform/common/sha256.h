@@ -17,9 +17,9 @@ extern "C" {
 
 typedef struct conform_sha256 {
     uint32_t h[8];
-    uint64_t length;       /* bytes hashed so far */
+    uint64_t length; /* bytes hashed so far */
     unsigned char block[64];
-    size_t used;           /* bytes waiting in block */
+    size_t used; /* bytes waiting in block */
 } conform_sha256;
 
 void conform_sha256_init(conform_sha256 *s);

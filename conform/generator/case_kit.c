@@ -31,7 +31,8 @@ gen_frame frame_base(int32_t bits, int planar, int32_t channels, int32_t frame_l
 
 peq_band band_mixed(int variant, int b) {
     /* Corners an octave apart from 20 Hz, shifted per variant. */
-    static const int32_t corners[10] = {200, 400, 800, 1600, 3150, 6300, 12500, 25000, 50000, 100000};
+    static const int32_t corners[10] = {200,  400,   800,   1600,  3150,
+                                        6300, 12500, 25000, 50000, 100000};
     static const int32_t gains[10] = {60, -45, 33, -120, 7, -5, 120, -1, 95, -77};
     static const int32_t qs[10] = {7, 14, 3, 10, 25, 42, 5, 18, 9, 30};
     peq_band band;
@@ -72,9 +73,13 @@ int32_t mask_all(int32_t channels) {
     return channels >= 1 && channels <= PEQ_MAX_CHANNELS ? (int32_t)((1u << channels) - 1u) : 0xFF;
 }
 
-int frames_of(const case_writer *w, int full, int quick) { return w->quick ? quick : full; }
+int frames_of(const case_writer *w, int full, int quick) {
+    return w->quick ? quick : full;
+}
 
-int32_t length_of(const case_writer *w, int32_t full, int32_t quick) { return w->quick ? quick : full; }
+int32_t length_of(const case_writer *w, int32_t full, int32_t quick) {
+    return w->quick ? quick : full;
+}
 
 void case_frames(case_writer *w, const gen_frame *f, int count) {
     int i;
@@ -83,18 +88,34 @@ void case_frames(case_writer *w, const gen_frame *f, int count) {
 
 static void apply_edit(gen_frame *f, const frame_edit *e) {
     switch (e->word) {
-    case EDIT_NONE: break;
-    case EDIT_CHANNEL_COUNT: f->p.channel_count = e->value; break;
-    case EDIT_FRAME_LEN: f->p.frame_len = e->value; break;
-    case EDIT_ZERO_PHASE: f->p.zero_phase = e->value; break;
-    case EDIT_SCENE: f->p.scene_select = e->value; break;
-    case EDIT_BAND_COUNT: f->p.band_count[e->index] = e->value; break;
-    case EDIT_BAND_TYPE: f->p.bands[0][e->index].type = e->value; break;
-    case EDIT_CALL: f->call = (int)e->value; break;
+        case EDIT_NONE:
+            break;
+        case EDIT_CHANNEL_COUNT:
+            f->p.channel_count = e->value;
+            break;
+        case EDIT_FRAME_LEN:
+            f->p.frame_len = e->value;
+            break;
+        case EDIT_ZERO_PHASE:
+            f->p.zero_phase = e->value;
+            break;
+        case EDIT_SCENE:
+            f->p.scene_select = e->value;
+            break;
+        case EDIT_BAND_COUNT:
+            f->p.band_count[e->index] = e->value;
+            break;
+        case EDIT_BAND_TYPE:
+            f->p.bands[0][e->index].type = e->value;
+            break;
+        case EDIT_CALL:
+            f->call = (int)e->value;
+            break;
     }
 }
 
-void case_variants_between(case_writer *w, const gen_frame *good, const frame_variant *variants, size_t count) {
+void case_variants_between(case_writer *w, const gen_frame *good, const frame_variant *variants,
+                           size_t count) {
     size_t k, e;
     for (k = 0; k < count; ++k) {
         gen_frame odd = *good;
@@ -105,4 +126,6 @@ void case_variants_between(case_writer *w, const gen_frame *good, const frame_va
     }
 }
 
-const char *layout_name(int planar) { return planar ? "planar" : "interleaved"; }
+const char *layout_name(int planar) {
+    return planar ? "planar" : "interleaved";
+}

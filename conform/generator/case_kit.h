@@ -60,7 +60,8 @@ typedef struct frame_variant {
 
 /* For each variant: the variant of `good`, then `good` itself, so that
  * each odd frame sits between ordinary ones. */
-void case_variants_between(case_writer *w, const gen_frame *good, const frame_variant *variants, size_t count);
+void case_variants_between(case_writer *w, const gen_frame *good, const frame_variant *variants,
+                           size_t count);
 
 /* "16" or "32", "interleaved" or "planar", for names and descriptions. */
 const char *layout_name(int planar);

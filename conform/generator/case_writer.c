@@ -143,7 +143,8 @@ static void fill_output(void *out, int bytes, int32_t samples) {
 void case_frame(case_writer *w, const gen_frame *f) {
     peq_frame_params p = f->p;
     peq_frame_info info;
-    int32_t words[CONFORM_REPORT_WORDS > CONFORM_PARAM_WORDS ? CONFORM_REPORT_WORDS : CONFORM_PARAM_WORDS];
+    int32_t words[CONFORM_REPORT_WORDS > CONFORM_PARAM_WORDS ? CONFORM_REPORT_WORDS
+                                                             : CONFORM_PARAM_WORDS];
     int32_t host[CONFORM_HOST_WORDS], status;
     const int bytes = p.bits_per_sample == 16 ? 2 : 4;
     const int32_t samples = buffer_samples(f);
@@ -184,8 +185,9 @@ void case_frame(case_writer *w, const gen_frame *f) {
     memcpy(w->snapshot, w->block, w->block_size);
     status = conform_call_frame(&w->desc, &p, &info, f->call, w->in, w->out);
     if (status != PEQ_OK && memcmp(w->snapshot, w->block, w->block_size) != 0) {
-        case_writer_fail(w, "case %s, frame %ld: the library refused the frame but changed the instance",
-                         w->entry.name, w->entry.frames);
+        case_writer_fail(
+            w, "case %s, frame %ld: the library refused the frame but changed the instance",
+            w->entry.name, w->entry.frames);
         return;
     }
     put_words(w, CONFORM_FILE_STATUS, &status, 1);

@@ -47,9 +47,9 @@ static void saturating(case_writer *w, int32_t bits) {
     gen_frame f = frame_base(bits, 0, 2, 192);
     char name[CONFORM_NAME_MAX];
     f.p.band_count[0] = 5;
-    set_band(&f, 0, 0, 10000, 240, 1, PEQ_BAND_PEAK);         /* b0 and b2 saturate */
-    set_band(&f, 0, 1, 1000, 300, 7, PEQ_BAND_HIGH_SHELF);    /* b1 saturates */
-    set_band(&f, 0, 2, 100000, 300, 7, PEQ_BAND_LOW_SHELF);   /* b1 saturates */
+    set_band(&f, 0, 0, 10000, 240, 1, PEQ_BAND_PEAK);       /* b0 and b2 saturate */
+    set_band(&f, 0, 1, 1000, 300, 7, PEQ_BAND_HIGH_SHELF);  /* b1 saturates */
+    set_band(&f, 0, 2, 100000, 300, 7, PEQ_BAND_LOW_SHELF); /* b1 saturates */
     set_band(&f, 0, 3, 1000, 180, 2, PEQ_BAND_PEAK);
     set_band(&f, 0, 4, 30000, 120, 5, PEQ_BAND_PEAK);
     f.p.master_gain = 10;
@@ -100,21 +100,22 @@ static void empty_groups(case_writer *w) {
 static void degenerate(case_writer *w) {
     gen_frame f = frame_base(16, 1, 2, length_of(w, 128, 64));
     f.p.band_count[0] = 10;
-    set_band(&f, 0, 0, 10000, 60, 0, PEQ_BAND_PEAK);        /* q 0: an all-zero section */
-    set_band(&f, 0, 1, 0, 60, 7, PEQ_BAND_PEAK);            /* fc 0 */
+    set_band(&f, 0, 0, 10000, 60, 0, PEQ_BAND_PEAK); /* q 0: an all-zero section */
+    set_band(&f, 0, 1, 0, 60, 7, PEQ_BAND_PEAK);     /* fc 0 */
     set_band(&f, 0, 2, 0, -60, 7, PEQ_BAND_LOW_SHELF);
     set_band(&f, 0, 3, 240000, 30, 7, PEQ_BAND_PEAK);       /* at half the rate */
     set_band(&f, 0, 4, 300000, 30, 7, PEQ_BAND_HIGH_SHELF); /* above it */
     set_band(&f, 0, 5, -10000, 45, 7, PEQ_BAND_PEAK);
-    set_band(&f, 0, 6, 10000, 0, 7, PEQ_BAND_PEAK);         /* a near identity */
-    set_band(&f, 0, 7, 5000, 2000, 7, PEQ_BAND_PEAK);       /* +200 dB */
+    set_band(&f, 0, 6, 10000, 0, 7, PEQ_BAND_PEAK);   /* a near identity */
+    set_band(&f, 0, 7, 5000, 2000, 7, PEQ_BAND_PEAK); /* +200 dB */
     set_band(&f, 0, 8, 5000, -2000, -7, PEQ_BAND_PEAK);
     set_band(&f, 0, 9, 20000, 0x7FFFFFFF, 7, PEQ_BAND_LOW_SHELF);
     f.p.max_updates = 10;
     f.input = stim(STIM_NOISE, 8000, 2, 0xDE6u);
-    case_begin(w, "custom_degenerate_bands",
-               "q 0, fc 0, fc at and above half the rate, negative fc and q, gain 0, +-200 dB "
-               "and the largest gain; then a frame at 0 Hz (silent sections) and back; 16-bit planar");
+    case_begin(
+        w, "custom_degenerate_bands",
+        "q 0, fc 0, fc at and above half the rate, negative fc and q, gain 0, +-200 dB "
+        "and the largest gain; then a frame at 0 Hz (silent sections) and back; 16-bit planar");
     case_frames(w, &f, 3);
     set_band(&f, 0, 9, 20000, INT32_LOW, 7, PEQ_BAND_HIGH_SHELF);
     case_frames(w, &f, 2);

@@ -51,7 +51,8 @@ static void in_place(case_writer *w, int32_t bits, int planar) {
  * every band at once) and on a filtered frame. Six channels, so bits 6 and
  * 7 lie above the channel count. */
 static void masks(case_writer *w, int32_t bits) {
-    static const int32_t masks_tried[] = {0, 1, 0x20, 0x2A, 0x15, 0x3F, (int32_t)0xFFFFFFFF, 0xC0, 0x0C};
+    static const int32_t masks_tried[] = {0,    1,   0x20, 0x2A, 0x15, 0x3F, (int32_t)0xFFFFFFFF,
+                                          0xC0, 0x0C};
     gen_frame f = frame_base(bits, bits == 32, 6, 64);
     char name[CONFORM_NAME_MAX];
     size_t k;

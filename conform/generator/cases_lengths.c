@@ -47,7 +47,8 @@ static void odd_lengths(case_writer *w, int32_t bits) {
     f.p.max_updates = -1;
     f.input = stim(STIM_MIX, 22000, 90, 0x0DDu);
     sprintf(name, "realtime_len_odd_%d", bits);
-    case_begin(w, name, "odd frame lengths 3, 5, 7, 33, 255, 257, 999, 1001, 13; %d-bit %s, 3 channels",
+    case_begin(w, name,
+               "odd frame lengths 3, 5, 7, 33, 255, 257, 999, 1001, 13; %d-bit %s, 3 channels",
                bits, layout_name(bits == 32));
     run_lengths(w, &f, lengths, (int)(sizeof lengths / sizeof lengths[0]));
     case_end(w);

@@ -17,12 +17,12 @@ static gen_frame limits_base(const case_writer *w, int32_t zero_phase) {
     return f;
 }
 
-#define COUNT_OF(a) (sizeof (a) / sizeof (a)[0])
+#define COUNT_OF(a) (sizeof(a) / sizeof(a)[0])
 
 static void refused_channel_counts(case_writer *w) {
     static const frame_variant refused[] = {
-        {{{EDIT_CHANNEL_COUNT, 0, 0}}},         {{{EDIT_CHANNEL_COUNT, 0, 9}}},
-        {{{EDIT_CHANNEL_COUNT, 0, -1}}},        {{{EDIT_CHANNEL_COUNT, 0, INT32_LOW}}},
+        {{{EDIT_CHANNEL_COUNT, 0, 0}}},          {{{EDIT_CHANNEL_COUNT, 0, 9}}},
+        {{{EDIT_CHANNEL_COUNT, 0, -1}}},         {{{EDIT_CHANNEL_COUNT, 0, INT32_LOW}}},
         {{{EDIT_CHANNEL_COUNT, 0, 0x7FFFFFFF}}},
     };
     gen_frame f = limits_base(w, 0);
@@ -55,9 +55,9 @@ static void refused_lengths(case_writer *w) {
 
 static void refused_calls(case_writer *w) {
     static const frame_variant refused[] = {
-        {{{EDIT_CALL, 0, CONFORM_CALL_NO_IN_BUF}}},  {{{EDIT_CALL, 0, CONFORM_CALL_NO_OUT_BUF}}},
-        {{{EDIT_CALL, 0, CONFORM_CALL_NO_PARAMS}}},  {{{EDIT_CALL, 0, CONFORM_CALL_NO_REPORT}}},
-        {{{EDIT_CALL, 0, CONFORM_CALL_NO_DESC}}},    {{{EDIT_CALL, 0, CONFORM_CALL_NO_INSTANCE}}},
+        {{{EDIT_CALL, 0, CONFORM_CALL_NO_IN_BUF}}}, {{{EDIT_CALL, 0, CONFORM_CALL_NO_OUT_BUF}}},
+        {{{EDIT_CALL, 0, CONFORM_CALL_NO_PARAMS}}}, {{{EDIT_CALL, 0, CONFORM_CALL_NO_REPORT}}},
+        {{{EDIT_CALL, 0, CONFORM_CALL_NO_DESC}}},   {{{EDIT_CALL, 0, CONFORM_CALL_NO_INSTANCE}}},
     };
     /* A frame of no samples needs no buffers. */
     static const frame_variant accepted[] = {
@@ -104,8 +104,8 @@ static void refused_band_types(case_writer *w) {
                "mode; the same types on inactive bands and groups pass; 16-bit stereo");
     case_frames(w, &f, 2);
     case_variants_between(w, &f, refused, COUNT_OF(refused));
-    f.p.bands[0][4].type = 3;   /* past the group's count */
-    f.p.bands[1][0].type = -1;  /* a group with no bands */
+    f.p.bands[0][4].type = 3;  /* past the group's count */
+    f.p.bands[1][0].type = -1; /* a group with no bands */
     f.p.bands[7][9].type = 99;
     case_frames(w, &f, 3);
     case_end(w);

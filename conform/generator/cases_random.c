@@ -29,14 +29,18 @@ static int32_t pick(rng *r, int32_t lo, int32_t hi) {
     return lo + (int32_t)(next(r) % (uint32_t)(hi - lo + 1));
 }
 
-static int chance(rng *r, int percent) { return (int)(next(r) % 100u) < percent; }
+static int chance(rng *r, int percent) {
+    return (int)(next(r) % 100u) < percent;
+}
 
 #define PICK(r, list) ((list)[next(r) % (sizeof(list) / sizeof((list)[0]))])
 
 static const int32_t rates[] = {8000, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
 static const int32_t max_updates[] = {-1, 0, 1, 2, 3, 4, 7, 80};
-static const int32_t real_time_lengths[] = {0, 1, 2, 3, 8, 63, 64, 100, 128, 256, 257, 500, 1025, 2000};
-static const int32_t zero_phase_lengths[] = {1, 2, 4, 7, 64, 100, 128, 255, 256, 333, 512, 1000, 1024};
+static const int32_t real_time_lengths[] = {0,   1,   2,   3,   8,   63,   64,
+                                            100, 128, 256, 257, 500, 1025, 2000};
+static const int32_t zero_phase_lengths[] = {1,   2,   4,   7,   64,   100, 128,
+                                             255, 256, 333, 512, 1000, 1024};
 
 static peq_band random_band(rng *r) {
     peq_band b;
@@ -65,8 +69,8 @@ static void random_length(rng *r, gen_frame *f) {
 }
 
 static stimulus random_input(rng *r) {
-    static const int kinds[] = {STIM_NOISE, STIM_MIX, STIM_SQUARE, STIM_IMPULSE, STIM_RAMP,
-                                STIM_ALTERNATING, STIM_DC, STIM_SILENCE};
+    static const int kinds[] = {STIM_NOISE, STIM_MIX,         STIM_SQUARE, STIM_IMPULSE,
+                                STIM_RAMP,  STIM_ALTERNATING, STIM_DC,     STIM_SILENCE};
     const int kind = PICK(r, kinds);
     const int32_t amp = pick(r, 1, STIM_FULL);
     const int32_t period = pick(r, 2, 600);
@@ -77,29 +81,48 @@ static stimulus random_input(rng *r) {
 /* One change of the stream's settings, kept for the frames after it. */
 static void mutate(rng *r, gen_frame *f) {
     switch (pick(r, 0, 11)) {
-    case 0: random_length(r, f); break;
-    case 1: {
-        const int g = pick(r, 0, 7);
-        const int b = pick(r, 0, 9);
-        f->p.bands[g][b] = random_band(r);
-        break;
-    }
-    case 2: random_bands(r, f); break;
-    case 3: f->p.sample_rate = PICK(r, rates); break;
-    case 4:
-        f->p.zero_phase = pick(r, 0, 2);
-        random_length(r, f);
-        break;
-    case 5: f->p.channel_mask = (int32_t)next(r); break;
-    case 6: f->p.group_map = (int32_t)next(r); break;
-    case 7: f->p.master_gain = pick(r, -200, 50); break;
-    case 8: f->p.max_updates = PICK(r, max_updates); break;
-    case 9:
-        f->p.channel_count = pick(r, 1, PEQ_MAX_CHANNELS);
-        random_length(r, f);
-        break;
-    case 10: f->p.bits_per_sample = f->p.bits_per_sample == 16 ? 32 : 16; break;
-    default: f->call = f->call == CONFORM_CALL_IN_PLACE ? CONFORM_CALL_SEPARATE : CONFORM_CALL_IN_PLACE; break;
+        case 0:
+            random_length(r, f);
+            break;
+        case 1: {
+            const int g = pick(r, 0, 7);
+            const int b = pick(r, 0, 9);
+            f->p.bands[g][b] = random_band(r);
+            break;
+        }
+        case 2:
+            random_bands(r, f);
+            break;
+        case 3:
+            f->p.sample_rate = PICK(r, rates);
+            break;
+        case 4:
+            f->p.zero_phase = pick(r, 0, 2);
+            random_length(r, f);
+            break;
+        case 5:
+            f->p.channel_mask = (int32_t)next(r);
+            break;
+        case 6:
+            f->p.group_map = (int32_t)next(r);
+            break;
+        case 7:
+            f->p.master_gain = pick(r, -200, 50);
+            break;
+        case 8:
+            f->p.max_updates = PICK(r, max_updates);
+            break;
+        case 9:
+            f->p.channel_count = pick(r, 1, PEQ_MAX_CHANNELS);
+            random_length(r, f);
+            break;
+        case 10:
+            f->p.bits_per_sample = f->p.bits_per_sample == 16 ? 32 : 16;
+            break;
+        default:
+            f->call =
+                f->call == CONFORM_CALL_IN_PLACE ? CONFORM_CALL_SEPARATE : CONFORM_CALL_IN_PLACE;
+            break;
     }
 }
 
@@ -107,16 +130,20 @@ static void mutate(rng *r, gen_frame *f) {
 static gen_frame broken(rng *r, const gen_frame *f) {
     gen_frame bad = *f;
     switch (pick(r, 0, 3)) {
-    case 0: bad.p.channel_count = 9; break;
-    case 1: bad.p.frame_len = -1; break;
-    case 2:
-        bad.p.scene_select = 0;
-        bad.p.band_count[0] = 11;
-        break;
-    default:
-        bad.p.zero_phase = 1;
-        bad.p.frame_len = 1025;
-        break;
+        case 0:
+            bad.p.channel_count = 9;
+            break;
+        case 1:
+            bad.p.frame_len = -1;
+            break;
+        case 2:
+            bad.p.scene_select = 0;
+            bad.p.band_count[0] = 11;
+            break;
+        default:
+            bad.p.zero_phase = 1;
+            bad.p.frame_len = 1025;
+            break;
     }
     return bad;
 }
@@ -178,11 +205,21 @@ static void long_stream(case_writer *w, int32_t bits) {
                200, bits, layout_name(bits == 32));
     for (frame = 0; frame < 200; ++frame) {
         switch (frame) {
-        case 40: f.p.bands[0][3].gain = -90; break;
-        case 80: f.p.zero_phase = 1; break;
-        case 120: f.p.scene_select = 11; break;
-        case 160: f.p.zero_phase = 0; f.p.sample_rate = 44100; break;
-        default: break;
+            case 40:
+                f.p.bands[0][3].gain = -90;
+                break;
+            case 80:
+                f.p.zero_phase = 1;
+                break;
+            case 120:
+                f.p.scene_select = 11;
+                break;
+            case 160:
+                f.p.zero_phase = 0;
+                f.p.sample_rate = 44100;
+                break;
+            default:
+                break;
         }
         case_frame(w, &f);
     }

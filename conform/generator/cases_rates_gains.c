@@ -46,10 +46,10 @@ static void rate_changes(case_writer *w) {
 }
 
 static void master_gains(case_writer *w, int32_t bits) {
-    static const int32_t gains[] = {-1000, -141, -140, -139, -136, -135, -134, -131, -130, -126,
-                                    -125,  -100, -65,  -64,  -63,  -61,  -60,  -56,  -55,  -10,
-                                    -5,    -1,   0,    1,    4,    5,    6,    9,    10,   11,
-                                    50,    1000, 0x7FFFFFFF, INT32_LOW};
+    static const int32_t gains[] = {-1000, -141, -140, -139, -136, -135,       -134,     -131, -130,
+                                    -126,  -125, -100, -65,  -64,  -63,        -61,      -60,  -56,
+                                    -55,   -10,  -5,   -1,   0,    1,          4,        5,    6,
+                                    9,     10,   11,   50,   1000, 0x7FFFFFFF, INT32_LOW};
     gen_frame f = frame_base(bits, 0, 3, 32);
     char name[CONFORM_NAME_MAX];
     size_t k;
@@ -64,7 +64,8 @@ static void master_gains(case_writer *w, int32_t bits) {
     for (k = 0; k < sizeof gains / sizeof gains[0]; ++k) {
         if (w->quick && k % 2 == 1 && k > 3 && k < 29) continue; /* every other inner step */
         f.p.master_gain = gains[k];
-        f.input = k % 2 ? stim(STIM_NOISE, STIM_FULL, 2, (uint32_t)k) : stim(STIM_ALTERNATING, STIM_FULL, 2, 0);
+        f.input = k % 2 ? stim(STIM_NOISE, STIM_FULL, 2, (uint32_t)k)
+                        : stim(STIM_ALTERNATING, STIM_FULL, 2, 0);
         case_frame(w, &f);
     }
     case_end(w);

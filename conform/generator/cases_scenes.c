@@ -7,7 +7,8 @@
 #include "case_kit.h"
 #include "catalogue.h"
 
-static gen_frame scene_frame(const case_writer *w, int s, int32_t bits, int planar, int32_t channels) {
+static gen_frame scene_frame(const case_writer *w, int s, int32_t bits, int planar,
+                             int32_t channels) {
     gen_frame f = frame_base(bits, planar, channels, length_of(w, 256, 128));
     f.p.scene_select = s;
     f.p.group_map = 0x00FAC688; /* reported as 0 on scene frames */
@@ -43,7 +44,8 @@ static void zero_phase_scenes(case_writer *w) {
     static const int quick_scenes[] = {1, 6, 17, 19};
     int k;
     char name[CONFORM_NAME_MAX];
-    const int count = w->quick ? (int)(sizeof quick_scenes / sizeof quick_scenes[0]) : PEQ_SCENE_COUNT;
+    const int count =
+        w->quick ? (int)(sizeof quick_scenes / sizeof quick_scenes[0]) : PEQ_SCENE_COUNT;
     for (k = 0; k < count; ++k) {
         const int s = w->quick ? quick_scenes[k] : k + 1;
         const int32_t bits = s % 2 ? 16 : 32;
@@ -69,7 +71,9 @@ static void scene_walk(case_writer *w) {
     int s;
     f.p.max_updates = 1;
     f.input = stim(STIM_NOISE, 20000, 64, 0x5CE9u);
-    case_begin(w, "scene_walk", "every scene in turn, max_updates 1: the intake designs the new scene's bands, the sweep one more; 16-bit stereo");
+    case_begin(w, "scene_walk",
+               "every scene in turn, max_updates 1: the intake designs the new scene's bands, the "
+               "sweep one more; 16-bit stereo");
     for (s = 1; s <= PEQ_SCENE_COUNT; ++s) {
         f.p.scene_select = s;
         case_frames(w, &f, frames_of(w, 2, 1));

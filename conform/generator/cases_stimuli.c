@@ -14,12 +14,9 @@ typedef struct signal_entry {
 } signal_entry;
 
 static const signal_entry signals[] = {
-    {"silence", STIM_SILENCE, 0, 2},
-    {"impulse", STIM_IMPULSE, STIM_FULL, 300},
-    {"square", STIM_SQUARE, STIM_FULL, 100},
-    {"dc", STIM_DC, STIM_FULL, 2},
-    {"noise", STIM_NOISE, STIM_FULL, 2},
-    {"alternating", STIM_ALTERNATING, STIM_FULL, 2},
+    {"silence", STIM_SILENCE, 0, 2},         {"impulse", STIM_IMPULSE, STIM_FULL, 300},
+    {"square", STIM_SQUARE, STIM_FULL, 100}, {"dc", STIM_DC, STIM_FULL, 2},
+    {"noise", STIM_NOISE, STIM_FULL, 2},     {"alternating", STIM_ALTERNATING, STIM_FULL, 2},
     {"ramp", STIM_RAMP, STIM_FULL, 1000},
 };
 
@@ -34,11 +31,13 @@ void cases_stimuli(case_writer *w) {
             set_mixed_group(&f, 0, 10, (int)k);
             f.p.max_updates = -1;
             f.p.master_gain = 10;
-            f.input = stim(signals[k].kind, signals[k].amp, signals[k].period, 0xF00Du + (uint32_t)k);
+            f.input =
+                stim(signals[k].kind, signals[k].amp, signals[k].period, 0xF00Du + (uint32_t)k);
             sprintf(name, "stimulus_%s_%d", signals[k].name, bits);
-            case_begin(w, name,
-                       "%s at full scale through ten bands, real time then zero-phase; %d-bit %s stereo",
-                       signals[k].name, bits, layout_name(bits_index));
+            case_begin(
+                w, name,
+                "%s at full scale through ten bands, real time then zero-phase; %d-bit %s stereo",
+                signals[k].name, bits, layout_name(bits_index));
             case_frames(w, &f, frames_of(w, 8, 2));
             f.p.zero_phase = 1;
             case_frames(w, &f, frames_of(w, 8, 3));

@@ -82,7 +82,8 @@ static void five_and_ten(case_writer *w) {
     f.p.group_map = group_map_of(map, 2);
     f.p.max_updates = 3;
     case_begin(w, "sweep_5_10_max_updates_3",
-               "groups of 5 and 10 bands, max_updates 3: five bypass frames, then filtered; 32-bit planar stereo");
+               "groups of 5 and 10 bands, max_updates 3: five bypass frames, then filtered; 32-bit "
+               "planar stereo");
     case_frames(w, &f, 7);
     case_end(w);
 }

@@ -6,7 +6,8 @@
 #include "case_kit.h"
 #include "catalogue.h"
 
-static void zero_phase_run(case_writer *w, gen_frame *f, int32_t value, int frames, int stimulus_kind) {
+static void zero_phase_run(case_writer *w, gen_frame *f, int32_t value, int frames,
+                           int stimulus_kind) {
     f->p.zero_phase = value;
     f->input = stim(stimulus_kind, 24000, 90, 0x2F0u);
     case_frames(w, f, frames);
@@ -65,8 +66,9 @@ static void first_frame_value_2(case_writer *w) {
     gen_frame f = frame_base(32, 0, 2, 256);
     set_mixed_group(&f, 0, 6, 4);
     f.p.zero_phase = 2;
-    case_begin(w, "zero_phase_first_frame_value_2",
-               "a first frame with zero_phase 2: the window is built, nothing is halved; 32-bit stereo");
+    case_begin(
+        w, "zero_phase_first_frame_value_2",
+        "a first frame with zero_phase 2: the window is built, nothing is halved; 32-bit stereo");
     case_frames(w, &f, 5);
     case_end(w);
 }
@@ -82,17 +84,19 @@ static void one_length(case_writer *w, int32_t n, int index) {
     f.p.max_updates = -1;
     f.input = stim(STIM_MIX, 26000, n < 16 ? 7 : 80, (uint32_t)n);
     sprintf(name, "zero_phase_len_%ld", (long)n);
-    case_begin(w, name, "zero-phase frames of %ld samples; %d-bit %s, %d channel(s)", (long)n,
-               bits, layout_name(planar), (int)channels);
+    case_begin(w, name, "zero-phase frames of %ld samples; %d-bit %s, %d channel(s)", (long)n, bits,
+               layout_name(planar), (int)channels);
     case_frames(w, &f, n < 64 ? frames_of(w, 8, 6) : frames_of(w, 5, 4));
     case_end(w);
 }
 
 static void lengths(case_writer *w) {
-    static const int32_t full[] = {1, 2, 3, 4, 5, 8, 31, 64, 127, 128, 255, 256, 257, 511, 512, 1000, 1023, 1024};
+    static const int32_t full[] = {1,   2,   3,   4,   5,   8,   31,   64,   127,
+                                   128, 255, 256, 257, 511, 512, 1000, 1023, 1024};
     static const int32_t quick[] = {1, 2, 3, 4, 8, 255, 256, 512, 1023, 1024};
     const int32_t *list = w->quick ? quick : full;
-    const int count = w->quick ? (int)(sizeof quick / sizeof quick[0]) : (int)(sizeof full / sizeof full[0]);
+    const int count =
+        w->quick ? (int)(sizeof quick / sizeof quick[0]) : (int)(sizeof full / sizeof full[0]);
     int k;
     for (k = 0; k < count; ++k) one_length(w, list[k], k);
 }

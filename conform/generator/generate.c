@@ -27,7 +27,8 @@ static int hash_file(const char *path, char hex[CONFORM_SHA256_HEX]) {
 }
 
 /* Written beside its final name and renamed, so the index is whole or absent. */
-static int write_manifest(const case_writer *w, const char *dir, const char *tmp, const char *path) {
+static int write_manifest(const case_writer *w, const char *dir, const char *tmp,
+                          const char *path) {
     int i, status;
     FILE *f = conform_create_plain(tmp);
     if (f == NULL) return -1;
@@ -54,7 +55,8 @@ static int write_sums(const case_writer *w, const char *manifest_path, const cha
     if (fprintf(f, "%s  %s\n", hex, CONFORM_MANIFEST) < 0) status = -1;
     for (i = 0; status == 0 && i < w->case_count; ++i)
         for (kind = 0; status == 0 && kind < CONFORM_FILE_KINDS; ++kind)
-            if (fprintf(f, "%s  %s\n", w->cases[i].files[kind].sha256, w->cases[i].files[kind].name) < 0)
+            if (fprintf(f, "%s  %s\n", w->cases[i].files[kind].sha256,
+                        w->cases[i].files[kind].name) < 0)
                 status = -1;
     if (fclose(f) != 0) status = -1;
     return status == 0 && rename(tmp, path) == 0 ? 0 : -1;

@@ -9,7 +9,9 @@
 #include <errno.h>
 
 #if defined(_WIN32)
-FILE *conform_create_plain(const char *path) { return fopen(path, "wb"); }
+FILE *conform_create_plain(const char *path) {
+    return fopen(path, "wb");
+}
 #else
 
 static int create_exclusive(const char *path) {
@@ -20,7 +22,8 @@ FILE *conform_create_plain(const char *path) {
     struct stat st;
     FILE *f;
     int fd = create_exclusive(path);
-    if (fd < 0 && errno == EEXIST && lstat(path, &st) == 0 && S_ISREG(st.st_mode) && unlink(path) == 0)
+    if (fd < 0 && errno == EEXIST && lstat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+        unlink(path) == 0)
         fd = create_exclusive(path);
     if (fd < 0) return NULL;
     f = fdopen(fd, "wb");

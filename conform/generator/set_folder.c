@@ -52,7 +52,8 @@ static int remove_old_set(const char *dir, char *error, size_t error_size) {
     if (conform_manifest_read(dir, &old, error, error_size) != 0) return -1;
     for (i = 0; i < old.case_count; ++i)
         for (kind = 0; kind < CONFORM_FILE_KINDS; ++kind)
-            if (conform_join_path(path, sizeof path, dir, old.cases[i].files[kind].name) == 0) remove(path);
+            if (conform_join_path(path, sizeof path, dir, old.cases[i].files[kind].name) == 0)
+                remove(path);
     conform_manifest_free(&old);
     if (conform_join_path(path, sizeof path, dir, CONFORM_SUMS) == 0) remove(path);
     return 0;
@@ -76,20 +77,24 @@ int conform_prepare_folder(const char *dir, char *error, size_t error_size) {
     if (entries == 0) return CONFORM_FOLDER_READY;
     if (link[0] != '\0') {
         snprintf(error, error_size,
-                 "%s is a symbolic link; a set folder holds plain files only: remove the link or choose another "
+                 "%s is a symbolic link; a set folder holds plain files only: remove the link or "
+                 "choose another "
                  "folder (nothing was written)",
                  link);
         return CONFORM_FOLDER_NOT_A_SET;
     }
-    if (conform_join_path(manifest, sizeof manifest, dir, CONFORM_MANIFEST) != 0 || stat(manifest, &st) != 0) {
+    if (conform_join_path(manifest, sizeof manifest, dir, CONFORM_MANIFEST) != 0 ||
+        stat(manifest, &st) != 0) {
         snprintf(error, error_size,
-                 "%s holds files but no conformance set; choose an empty or a new folder (nothing was written)",
+                 "%s holds files but no conformance set; choose an empty or a new folder (nothing "
+                 "was written)",
                  dir);
         return CONFORM_FOLDER_NOT_A_SET;
     }
     if (remove_old_set(dir, error, error_size) != 0) {
         snprintf(error, error_size,
-                 "%s holds a manifest.txt that is not a readable set; choose an empty or a new folder (nothing was "
+                 "%s holds a manifest.txt that is not a readable set; choose an empty or a new "
+                 "folder (nothing was "
                  "written)",
                  dir);
         return CONFORM_FOLDER_NOT_A_SET;

@@ -13,7 +13,7 @@ extern "C" {
 #endif
 
 #define CONFORM_FOLDER_READY 0
-#define CONFORM_FOLDER_FAILED -1   /* cannot be created or cleared */
+#define CONFORM_FOLDER_FAILED -1    /* cannot be created or cleared */
 #define CONFORM_FOLDER_NOT_A_SET -2 /* holds other files: nothing was written */
 
 int conform_prepare_folder(const char *dir, char *error, size_t error_size);

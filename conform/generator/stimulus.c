@@ -40,26 +40,27 @@ int32_t stimulus_sample32(const stimulus *s, int channel, uint32_t t) {
     const uint32_t period = (uint32_t)s->period + 2u * (uint32_t)channel;
     const uint32_t phase = t % period;
     switch (s->kind) {
-    case STIM_IMPULSE:
-        return phase == (uint32_t)channel % period ? scaled(1LL << 31, s->amp) : 0;
-    case STIM_SQUARE:
-        return scaled(phase < period / 2 ? (1LL << 31) : -(1LL << 31), s->amp);
-    case STIM_DC:
-        return scaled(channel % 2 == 0 ? (1LL << 31) : -(1LL << 31), s->amp);
-    case STIM_NOISE:
-        return scaled(from_unsigned(mix(s->seed ^ mix(t * 2654435761u + (uint32_t)channel))),
-                      s->amp);
-    case STIM_ALTERNATING:
-        return scaled((t + (uint32_t)channel) % 2 == 0 ? (1LL << 31) : -(1LL << 31), s->amp);
-    case STIM_RAMP:
-        return scaled(-(1LL << 31) + (int64_t)(((uint64_t)phase << 32) / period), s->amp);
-    case STIM_MIX: {
-        const int32_t noise = from_unsigned(mix(s->seed ^ mix(t * 2654435761u + (uint32_t)channel)));
-        const int64_t square = phase < period / 2 ? (1LL << 29) : -(1LL << 29);
-        return scaled(square + noise / 4, s->amp);
-    }
-    default:
-        return 0;
+        case STIM_IMPULSE:
+            return phase == (uint32_t)channel % period ? scaled(1LL << 31, s->amp) : 0;
+        case STIM_SQUARE:
+            return scaled(phase < period / 2 ? (1LL << 31) : -(1LL << 31), s->amp);
+        case STIM_DC:
+            return scaled(channel % 2 == 0 ? (1LL << 31) : -(1LL << 31), s->amp);
+        case STIM_NOISE:
+            return scaled(from_unsigned(mix(s->seed ^ mix(t * 2654435761u + (uint32_t)channel))),
+                          s->amp);
+        case STIM_ALTERNATING:
+            return scaled((t + (uint32_t)channel) % 2 == 0 ? (1LL << 31) : -(1LL << 31), s->amp);
+        case STIM_RAMP:
+            return scaled(-(1LL << 31) + (int64_t)(((uint64_t)phase << 32) / period), s->amp);
+        case STIM_MIX: {
+            const int32_t noise =
+                from_unsigned(mix(s->seed ^ mix(t * 2654435761u + (uint32_t)channel)));
+            const int64_t square = phase < period / 2 ? (1LL << 29) : -(1LL << 29);
+            return scaled(square + noise / 4, s->amp);
+        }
+        default:
+            return 0;
     }
 }
 

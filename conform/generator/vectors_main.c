@@ -36,9 +36,14 @@ int main(int argc, char **argv) {
     }
     if (dir == NULL) return usage(stderr);
     switch (conform_prepare_folder(dir, error, sizeof error)) {
-    case CONFORM_FOLDER_READY: break;
-    case CONFORM_FOLDER_NOT_A_SET: fprintf(stderr, "peq_vectors: %s\n", error); return 2;
-    default: fprintf(stderr, "peq_vectors: %s\n", error); return 1;
+        case CONFORM_FOLDER_READY:
+            break;
+        case CONFORM_FOLDER_NOT_A_SET:
+            fprintf(stderr, "peq_vectors: %s\n", error);
+            return 2;
+        default:
+            fprintf(stderr, "peq_vectors: %s\n", error);
+            return 1;
     }
     if (conform_generate_set(dir, quick, &summary, error, sizeof error) != 0) {
         fprintf(stderr, "peq_vectors: %s\n", error);

@@ -34,7 +34,8 @@ static int selected(const char *name, char **names, int count) {
 static int check_names(const conform_manifest *m, char **names, int count) {
     int i, j, found;
     for (i = 0; i < count; ++i) {
-        for (found = 0, j = 0; j < m->case_count && !found; ++j) found = strcmp(m->cases[j].name, names[i]) == 0;
+        for (found = 0, j = 0; j < m->case_count && !found; ++j)
+            found = strcmp(m->cases[j].name, names[i]) == 0;
         if (!found) {
             fprintf(stderr, "peq_conform: the set has no case '%s'\n", names[i]);
             return -1;
@@ -49,7 +50,8 @@ static int run_case(const char *dir, const conform_case_entry *c, int quiet) {
     char error[600];
     int result;
     if (case_files_load(dir, c, &files, error, sizeof error) != 0) {
-        printf("FAIL %s: the set is damaged: %s (make it again with `peq vectors`)\n", c->name, error);
+        printf("FAIL %s: the set is damaged: %s (make it again with `peq vectors`)\n", c->name,
+               error);
         return 1;
     }
     crash_watch_case(c->name);
@@ -98,7 +100,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (strcmp(PEQPPPVersionInfo(), m.version_text) != 0) {
-        printf("FAIL version-text: expected \"%s\", got \"%s\"\n", m.version_text, PEQPPPVersionInfo());
+        printf("FAIL version-text: expected \"%s\", got \"%s\"\n", m.version_text,
+               PEQPPPVersionInfo());
         version_failed = 1;
     }
     for (i = 0; i < m.case_count; ++i) {

@@ -9,19 +9,24 @@ static volatile long watched_frame;
 
 static const char *signal_name(int sig) {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV, an access outside memory it may use";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE, an arithmetic trap";
-    case SIGILL: return "SIGILL, an instruction this processor lacks";
-    default: return "a signal";
+        case SIGSEGV:
+            return "SIGSEGV, an access outside memory it may use";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGFPE:
+            return "SIGFPE, an arithmetic trap";
+        case SIGILL:
+            return "SIGILL, an instruction this processor lacks";
+        default:
+            return "a signal";
     }
 }
 
 /* Not async-signal-safe in general, but the process ends here anyway. */
 static void on_crash(int sig) {
     if (watched_case != NULL)
-        fprintf(stdout, "FAIL %s: the library crashed in frame %ld (%s)\n", watched_case, watched_frame,
-                signal_name(sig));
+        fprintf(stdout, "FAIL %s: the library crashed in frame %ld (%s)\n", watched_case,
+                watched_frame, signal_name(sig));
     else
         fprintf(stdout, "FAIL: the runner crashed outside a case (%s)\n", signal_name(sig));
     fflush(stdout);
@@ -40,4 +45,6 @@ void crash_watch_case(const char *name) {
     watched_frame = 0;
 }
 
-void crash_watch_frame(long frame) { watched_frame = frame; }
+void crash_watch_frame(long frame) {
+    watched_frame = frame;
+}

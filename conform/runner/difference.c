@@ -33,8 +33,9 @@ static void describe_bands(FILE *to, const peq_frame_params *p) {
 static void describe_frame(FILE *to, const difference *d) {
     const peq_frame_params *p = &d->params;
     const int call = d->host[CONFORM_HOST_CALL];
-    fprintf(to, "  the frame: %d-bit %s, %ld channel(s) x %ld samples, ", d->host[CONFORM_HOST_SAMPLE_BYTES] * 8,
-            p->planar ? "planar" : "interleaved", (long)p->channel_count, (long)p->frame_len);
+    fprintf(to, "  the frame: %d-bit %s, %ld channel(s) x %ld samples, ",
+            d->host[CONFORM_HOST_SAMPLE_BYTES] * 8, p->planar ? "planar" : "interleaved",
+            (long)p->channel_count, (long)p->frame_len);
     describe_bands(to, p);
     fprintf(to, ", %s, %ld Hz, master gain %ld, max_updates %ld, mask 0x%lX, group map 0%lo",
             p->zero_phase ? "zero-phase" : "real time", (long)p->sample_rate, (long)p->master_gain,
@@ -77,34 +78,37 @@ void difference_print(FILE *to, const char *case_name, const char *about, const 
     }
     fprintf(to, "frame %ld of %ld, ", d->frame, d->frames);
     switch (d->kind) {
-    case DIFF_STATUS:
-        fprintf(to, "status: expected %ld, got %ld\n", (long)d->expected, (long)d->got);
-        break;
-    case DIFF_OUTPUT:
-        sample_place(to, d);
-        fprintf(to, ": expected %ld, got %ld\n", (long)d->expected, (long)d->got);
-        spread(to, d, "output samples");
-        break;
-    case DIFF_OVERRUN:
-        fprintf(to, "sample %ld past the end of the %s buffer was written (got %ld)\n", d->index,
-                d->input_buffer ? "input" : "output", (long)d->got);
-        break;
-    case DIFF_INPUT:
-        sample_place(to, d);
-        fprintf(to, " of the input buffer changed: was %ld, now %ld (the library must not write in_buf)\n",
-                (long)d->expected, (long)d->got);
-        break;
-    case DIFF_REPORT:
-        conform_report_word_name((int)d->index, name, sizeof name);
-        fprintf(to, "report word %ld (%s): expected %ld, got %ld\n", d->index, name, (long)d->expected,
-                (long)d->got);
-        spread(to, d, "report words");
-        break;
-    case DIFF_INSTANCE:
-        fprintf(to, "the refused frame changed the instance block, first at byte %ld\n", d->index);
-        break;
-    default:
-        fprintf(to, "no difference\n");
+        case DIFF_STATUS:
+            fprintf(to, "status: expected %ld, got %ld\n", (long)d->expected, (long)d->got);
+            break;
+        case DIFF_OUTPUT:
+            sample_place(to, d);
+            fprintf(to, ": expected %ld, got %ld\n", (long)d->expected, (long)d->got);
+            spread(to, d, "output samples");
+            break;
+        case DIFF_OVERRUN:
+            fprintf(to, "sample %ld past the end of the %s buffer was written (got %ld)\n",
+                    d->index, d->input_buffer ? "input" : "output", (long)d->got);
+            break;
+        case DIFF_INPUT:
+            sample_place(to, d);
+            fprintf(to,
+                    " of the input buffer changed: was %ld, now %ld (the library must not write "
+                    "in_buf)\n",
+                    (long)d->expected, (long)d->got);
+            break;
+        case DIFF_REPORT:
+            conform_report_word_name((int)d->index, name, sizeof name);
+            fprintf(to, "report word %ld (%s): expected %ld, got %ld\n", d->index, name,
+                    (long)d->expected, (long)d->got);
+            spread(to, d, "report words");
+            break;
+        case DIFF_INSTANCE:
+            fprintf(to, "the refused frame changed the instance block, first at byte %ld\n",
+                    d->index);
+            break;
+        default:
+            fprintf(to, "no difference\n");
     }
     describe_frame(to, d);
     fprintf(to, "  the case: %s\n", about);

@@ -12,10 +12,10 @@ typedef struct replay {
     peq_ppp_desc desc;
     unsigned char *block, *snapshot;
     size_t block_size;
-    void *in, *out;        /* samples plus CONFORM_GUARD_SAMPLES each */
-    int32_t *expected;     /* the frame's expected output, one word a sample */
-    int32_t *input;        /* the frame's input as given */
-    size_t capacity;       /* samples */
+    void *in, *out;    /* samples plus CONFORM_GUARD_SAMPLES each */
+    int32_t *expected; /* the frame's expected output, one word a sample */
+    int32_t *input;    /* the frame's input as given */
+    size_t capacity;   /* samples */
 } replay;
 
 static int32_t sample_at(const void *buffer, int bytes, long i) {
@@ -104,8 +104,10 @@ static int bypass_of(const peq_frame_params *p, const int32_t *report) {
     return -1;
 }
 
-static int check_frame(replay *r, const case_files *files, long k, size_t *sample_offset, difference *d) {
-    int32_t words[CONFORM_PARAM_WORDS], expected_report[CONFORM_REPORT_WORDS], got_report[CONFORM_REPORT_WORDS];
+static int check_frame(replay *r, const case_files *files, long k, size_t *sample_offset,
+                       difference *d) {
+    int32_t words[CONFORM_PARAM_WORDS], expected_report[CONFORM_REPORT_WORDS],
+        got_report[CONFORM_REPORT_WORDS];
     int32_t status, expected_status;
     peq_frame_params p;
     peq_frame_info info;
@@ -115,7 +117,8 @@ static int check_frame(replay *r, const case_files *files, long k, size_t *sampl
     const void *output;
 
     conform_get32(d->host, files->data[CONFORM_FILE_HOST] + 16 * k, CONFORM_HOST_WORDS);
-    conform_get32(words, files->data[CONFORM_FILE_PARAMS] + 4 * CONFORM_PARAM_WORDS * k, CONFORM_PARAM_WORDS);
+    conform_get32(words, files->data[CONFORM_FILE_PARAMS] + 4 * CONFORM_PARAM_WORDS * k,
+                  CONFORM_PARAM_WORDS);
     conform_get32(&expected_status, files->data[CONFORM_FILE_STATUS] + 4 * k, 1);
     conform_get32(expected_report, files->data[CONFORM_FILE_REPORT] + 4 * CONFORM_REPORT_WORDS * k,
                   CONFORM_REPORT_WORDS);

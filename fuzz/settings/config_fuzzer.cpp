@@ -10,7 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const auto r = peq_settings::read_config(text, "fuzz.json", 44100);
-    if (r.ok()) peq::fuzz::check_accepted(r.settings);
-    else peq::fuzz::require(!r.errors.front().message.empty(), "an error without a message");
+    if (r.ok())
+        peq::fuzz::check_accepted(r.settings);
+    else
+        peq::fuzz::require(!r.errors.front().message.empty(), "an error without a message");
     return 0;
 }

@@ -36,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         peq::fuzz::put_file(names[i], part);
         start = end + 1;
     }
-    const auto r = peq_settings::read_import(main_text, peq::fuzz::scratch_dir() + "main.txt", 44100);
-    if (r.ok()) peq::fuzz::check_accepted(r.settings);
-    else peq::fuzz::require(!r.errors.front().message.empty(), "an error without a message");
+    const auto r =
+        peq_settings::read_import(main_text, peq::fuzz::scratch_dir() + "main.txt", 44100);
+    if (r.ok())
+        peq::fuzz::check_accepted(r.settings);
+    else
+        peq::fuzz::require(!r.errors.front().message.empty(), "an error without a message");
     return 0;
 }

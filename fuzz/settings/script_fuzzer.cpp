@@ -10,8 +10,8 @@
 #include "settings_fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const std::string path =
-        peq::fuzz::put_file("script.json", std::string_view(reinterpret_cast<const char *>(data), size));
+    const std::string path = peq::fuzz::put_file(
+        "script.json", std::string_view(reinterpret_cast<const char *>(data), size));
     peq_tool::Script script;
     try {
         std::vector<std::string> warnings;
@@ -20,13 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     for (const auto &e : script.events) {
-        for (int rate : {peq_settings::limits::min_sample_rate, peq_settings::limits::max_sample_rate})
+        for (int rate :
+             {peq_settings::limits::min_sample_rate, peq_settings::limits::max_sample_rate})
             for (int frame_len : {1, 1024})
-                peq::fuzz::require(e.frame_at(rate, frame_len) >= 0, "an event before the first frame");
+                peq::fuzz::require(e.frame_at(rate, frame_len) >= 0,
+                                   "an event before the first frame");
         if (e.config) peq::fuzz::check_accepted(*e.config);
     }
     std::vector<peq_settings::Diagnostic> errors;
     const auto at_44k = peq_tool::script_at_rate(script, 44100, errors);
-    peq::fuzz::require(at_44k.events.size() == script.events.size(), "events lost in the conversion");
+    peq::fuzz::require(at_44k.events.size() == script.events.size(),
+                       "events lost in the conversion");
     return 0;
 }

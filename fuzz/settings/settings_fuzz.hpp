@@ -31,7 +31,8 @@ inline std::string put_file(const std::string &name, std::string_view bytes) {
     const std::string path = scratch_dir() + name;
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) fail("cannot write a scratch file");
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) fail("short write");
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        fail("short write");
     std::fclose(f);
     return path;
 }
@@ -40,16 +41,20 @@ inline std::string put_file(const std::string &name, std::string_view bytes) {
 // takes, and the stream checks run at the edges of the rates.
 inline void check_accepted(const peq_settings::Settings &s) {
     for (int channels : {1, PEQ_MAX_CHANNELS}) {
-        const peq_frame_params p = peq_settings::to_record(s, channels, peq_settings::ZeroPhaseGains::delivered);
-        require(p.scene_select >= 0 && p.scene_select <= PEQ_SCENE_COUNT, "scene out of range in the record");
+        const peq_frame_params p =
+            peq_settings::to_record(s, channels, peq_settings::ZeroPhaseGains::delivered);
+        require(p.scene_select >= 0 && p.scene_select <= PEQ_SCENE_COUNT,
+                "scene out of range in the record");
         for (int g = 0; g < PEQ_MAX_GROUPS; ++g)
-            require(p.band_count[g] >= 0 && p.band_count[g] <= PEQ_MAX_BANDS, "band count out of range in the record");
+            require(p.band_count[g] >= 0 && p.band_count[g] <= PEQ_MAX_BANDS,
+                    "band count out of range in the record");
         require(p.max_updates == PEQ_MAX_UPDATES_ALL ||
                     (p.max_updates >= PEQ_MAX_UPDATES_MIN && p.max_updates <= PEQ_MAX_UPDATES_MAX),
                 "max_updates out of range in the record");
         require((p.channel_mask & ~((1 << channels) - 1)) == 0, "channel mask beyond the channels");
     }
-    for (int rate : {peq_settings::limits::min_sample_rate, 44100, peq_settings::limits::max_sample_rate}) {
+    for (int rate :
+         {peq_settings::limits::min_sample_rate, 44100, peq_settings::limits::max_sample_rate}) {
         std::vector<peq_settings::Diagnostic> errors;
         peq_settings::check_stream(s, rate, 2, errors);
     }

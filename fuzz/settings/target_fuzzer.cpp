@@ -17,10 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         peq::fuzz::require(!errors.empty(), "a curve refused without a message");
         return 0;
     }
-    peq::fuzz::require(curve.freq_hz.size() >= 2 && curve.freq_hz.size() == curve.gain_db.size(), "a curve too short");
+    peq::fuzz::require(curve.freq_hz.size() >= 2 && curve.freq_hz.size() == curve.gain_db.size(),
+                       "a curve too short");
     for (size_t i = 0; i < curve.freq_hz.size(); ++i) {
-        peq::fuzz::require(std::isfinite(curve.freq_hz[i]) && std::isfinite(curve.gain_db[i]), "a point not finite");
-        if (i > 0) peq::fuzz::require(curve.freq_hz[i] > curve.freq_hz[i - 1], "frequencies not rising");
+        peq::fuzz::require(std::isfinite(curve.freq_hz[i]) && std::isfinite(curve.gain_db[i]),
+                           "a point not finite");
+        if (i > 0)
+            peq::fuzz::require(curve.freq_hz[i] > curve.freq_hz[i - 1], "frequencies not rising");
     }
     // The fit searches for long: only a few curves per input size.
     if (curve.freq_hz.size() <= 8) {

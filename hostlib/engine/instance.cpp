@@ -15,7 +15,8 @@ Instance::Instance() {
                          sizeof(std::max_align_t);
     block_.reset(new std::max_align_t[words]);
     desc_.block_base = block_.get();
-    if (peq_ppp_init(&desc_) != PEQ_OK) throw Failure("the library refused to initialise its instance");
+    if (peq_ppp_init(&desc_) != PEQ_OK)
+        throw Failure("the library refused to initialise its instance");
 }
 
 namespace {
@@ -23,7 +24,8 @@ namespace {
 [[noreturn]] void rejected(int32_t rc, const peq_frame_params &params) {
     throw Failure("the library rejected a frame (status " + std::to_string(rc) + ": " +
                   std::to_string(params.channel_count) + " channels, frame length " +
-                  std::to_string(params.frame_len) + (params.zero_phase ? ", zero-phase" : "") + ")");
+                  std::to_string(params.frame_len) + (params.zero_phase ? ", zero-phase" : "") +
+                  ")");
 }
 
 }  // namespace
@@ -35,7 +37,8 @@ void Instance::frame(const peq_frame_params &params, peq_frame_info &info) {
 
 peq_host_priming Instance::prime(const peq_frame_params &params, const void *silence, void *scratch,
                                  peq_frame_info &info) {
-    const peq_host_priming r = peq_host_prime(&desc_, &params, silence, scratch, &info, PEQ_HOST_PRIMING_LIMIT);
+    const peq_host_priming r =
+        peq_host_prime(&desc_, &params, silence, scratch, &info, PEQ_HOST_PRIMING_LIMIT);
     if (r.status != PEQ_OK) rejected(r.status, params);
     return r;
 }

@@ -12,7 +12,7 @@
 namespace peq_tool {
 
 class Instance {
-public:
+  public:
     Instance();
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
@@ -22,9 +22,10 @@ public:
     // Silent frames of the record's layout until one comes out filtered
     // (peq_host_prime, at most PEQ_HOST_PRIMING_LIMIT); a rejected frame is
     // a Failure.
-    peq_host_priming prime(const peq_frame_params &params, const void *silence, void *scratch, peq_frame_info &info);
+    peq_host_priming prime(const peq_frame_params &params, const void *silence, void *scratch,
+                           peq_frame_info &info);
 
-private:
+  private:
     peq_ppp_desc desc_{};
     std::unique_ptr<std::max_align_t[]> block_;
 };

@@ -17,14 +17,17 @@ Level level_from_name(const std::string &name) {
     throw UsageError("--preamp: '" + name + "' is not a level; give " + level_names);
 }
 
-Level default_level(const peq_settings::Settings &s) { return s.master_gain_is_preamp ? Level::preamp : Level::library; }
+Level default_level(const peq_settings::Settings &s) {
+    return s.master_gain_is_preamp ? Level::preamp : Level::library;
+}
 
 namespace {
 
 // The file's value as written ("-6.8 dB", "-12.49 dB"); computed levels to
 // a hundredth.
 std::string db_text(double db, bool as_written) {
-    const std::string t = peq_settings::preamp_text(as_written ? db : std::round(db * 100) / 100, as_written ? 1 : 2);
+    const std::string t =
+        peq_settings::preamp_text(as_written ? db : std::round(db * 100) / 100, as_written ? 1 : 2);
     return (t.find_first_not_of("-0.") != std::string::npos && db > 0 ? "+" : "") + t + " dB";
 }
 
@@ -37,7 +40,8 @@ std::string says(const peq_settings::Settings &s) {
 
 }  // namespace
 
-LevelPlan plan_level(peq_settings::Settings &s, Level level, std::optional<double> makeup_db, int rate, int channels) {
+LevelPlan plan_level(peq_settings::Settings &s, Level level, std::optional<double> makeup_db,
+                     int rate, int channels) {
     LevelPlan p;
     p.level = level;
     p.makeup_db = makeup_db.value_or(0);
@@ -49,25 +53,28 @@ LevelPlan plan_level(peq_settings::Settings &s, Level level, std::optional<doubl
     p.library_db = master_gain_applied_db(record);
     double gain = std::pow(10.0, p.makeup_db / 20.0);  // after the library
     switch (level) {
-    case Level::library:
-        p.text = "the library's (gain stage " + db_text(p.library_db, false) + ")";
-        p.clip_hint = makeup_db ? "; lower --makeup" : "";
-        break;
-    case Level::preamp:
-        p.preamp_db = s.master_gain_db;
-        p.text = std::string(s.master_gain_is_preamp ? "preamp " : "master gain ") + db_text(p.preamp_db, true) + " " + says(s);
-        p.clip_hint = makeup_db ? "; lower --makeup"
-                                : "; the preamp leaves too little headroom for the filters' boosts: --preamp auto "
-                                  "sets it from the cascade's largest gain";
-        break;
-    case Level::automatic:
-        p.preamp_db = s.master_gain_db;
-        p.text = "automatic preamp " + db_text(p.preamp_db, false) + " (the cascade's largest gain " +
-                 db_text(-p.preamp_db, false) + ")";
-        p.clip_hint = makeup_db ? "; lower --makeup"
-                                : "; the filters' transients pass their steady-state peak: lower the level with "
-                                  "--makeup -1";
-        break;
+        case Level::library:
+            p.text = "the library's (gain stage " + db_text(p.library_db, false) + ")";
+            p.clip_hint = makeup_db ? "; lower --makeup" : "";
+            break;
+        case Level::preamp:
+            p.preamp_db = s.master_gain_db;
+            p.text = std::string(s.master_gain_is_preamp ? "preamp " : "master gain ") +
+                     db_text(p.preamp_db, true) + " " + says(s);
+            p.clip_hint = makeup_db ? "; lower --makeup"
+                                    : "; the preamp leaves too little headroom for the filters' "
+                                      "boosts: --preamp auto "
+                                      "sets it from the cascade's largest gain";
+            break;
+        case Level::automatic:
+            p.preamp_db = s.master_gain_db;
+            p.text = "automatic preamp " + db_text(p.preamp_db, false) +
+                     " (the cascade's largest gain " + db_text(-p.preamp_db, false) + ")";
+            p.clip_hint = makeup_db ? "; lower --makeup"
+                                    : "; the filters' transients pass their steady-state peak: "
+                                      "lower the level with "
+                                      "--makeup -1";
+            break;
     }
     if (level != Level::library)
         gain *= std::pow(10.0, s.master_gain_db / 20.0) * 2048.0 / master_gain_factor(record);
@@ -75,7 +82,8 @@ LevelPlan plan_level(peq_settings::Settings &s, Level level, std::optional<doubl
     const double q20 = std::round(gain * (1 << makeup_shift));
     if (q20 > std::numeric_limits<int32_t>::max())
         throw Failure("the level asks for " + db_text(20 * std::log10(gain), false) +
-                      " after the library, more than the output stage's +66 dB: lower the preamp or --makeup");
+                      " after the library, more than the output stage's +66 dB: lower the preamp "
+                      "or --makeup");
     p.factor = static_cast<int32_t>(std::max(1.0, q20));
     return p;
 }

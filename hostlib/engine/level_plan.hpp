@@ -39,7 +39,7 @@ struct LevelPlan {
 // becomes the settings' master gain, so that the library's gain stage
 // takes most of the cut. Failure when the gain after the library would
 // pass the output stage's range.
-LevelPlan plan_level(peq_settings::Settings &settings, Level level, std::optional<double> makeup_db, int rate,
-                     int channels);
+LevelPlan plan_level(peq_settings::Settings &settings, Level level, std::optional<double> makeup_db,
+                     int rate, int channels);
 
 }  // namespace peq_tool

@@ -30,8 +30,10 @@ inline int64_t tpdf(uint64_t &rng, int shift) {
 // ones at twice the 31-bit clamp.
 template <typename T>
 constexpr bool at_library_clamp(int64_t s) {
-    if constexpr (sizeof(T) == 2) return s == 32767 || s == -32768;
-    else return s == 2147483646 || s == -2147483648LL;
+    if constexpr (sizeof(T) == 2)
+        return s == 32767 || s == -32768;
+    else
+        return s == 2147483646 || s == -2147483648LL;
 }
 
 // The makeup gain and the rounding to the file's width, with the saturations
@@ -51,7 +53,8 @@ struct Quantizer {
 template <bool Makeup, bool Dither, typename T, typename Out>
 Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
     constexpr bool narrow = sizeof(T) == 2;
-    constexpr int64_t i32_max = std::numeric_limits<int32_t>::max(), i32_min = std::numeric_limits<int32_t>::min();
+    constexpr int64_t i32_max = std::numeric_limits<int32_t>::max(),
+                      i32_min = std::numeric_limits<int32_t>::min();
     const int64_t half = q.shift ? int64_t{1} << (q.shift - 1) : 0;
     for (size_t i = 0; i < n; i += q.channels) {
         for (size_t c = 0; c < q.channels; ++c) {
@@ -76,8 +79,10 @@ Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
             q.conversion[c] += clipped && !at_clamp;
             const int64_t left = r * (int64_t{1} << q.shift);  // left-justified 32-bit
             q.peak = std::max(q.peak, left < 0 ? -left : left);
-            if constexpr (sizeof(Out) == 2) out[i + c] = static_cast<int16_t>(left >> 16);
-            else out[i + c] = static_cast<int32_t>(left);
+            if constexpr (sizeof(Out) == 2)
+                out[i + c] = static_cast<int16_t>(left >> 16);
+            else
+                out[i + c] = static_cast<int32_t>(left);
         }
     }
     return q;
@@ -86,12 +91,14 @@ Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
 }  // namespace
 
 template <typename T>
-void OutputStage::run(const T *in, int64_t frames, const std::function<void(const int16_t *, int64_t)> &write16,
+void OutputStage::run(const T *in, int64_t frames,
+                      const std::function<void(const int16_t *, int64_t)> &write16,
                       const std::function<void(const int32_t *, int64_t)> &write32) {
     const size_t channels = static_cast<size_t>(channels_);
     const size_t n = static_cast<size_t>(frames) * channels;
     constexpr bool narrow = sizeof(T) == 2;
-    if (plan_.passthrough || (narrow && plan_.makeup == 0 && plan_.file_bits >= 16 && !plan_.dither)) {
+    if (plan_.passthrough ||
+        (narrow && plan_.makeup == 0 && plan_.file_bits >= 16 && !plan_.dither)) {
         // Nothing to change: 16-bit samples fit every width from 16 bits up.
         int64_t lo = 0, hi = 0;
         for (size_t i = 0; i < n; i += channels) {
@@ -105,7 +112,9 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
         if constexpr (narrow) {
             if (plan_.shorts) return write16(in, frames);
             out32_.resize(n);
-            for (size_t i = 0; i < n; ++i) out32_[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(in[i])) << 16);
+            for (size_t i = 0; i < n; ++i)
+                out32_[i] =
+                    static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(in[i])) << 16);
             return write32(out32_.data(), frames);
         } else {
             return write32(in, frames);
@@ -115,7 +124,8 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
     Quantizer q;
     q.channels = channels;
     q.shift = plan_.file_bits >= 32 ? 0 : 32 - plan_.file_bits;
-    q.q_hi = q.shift ? (int64_t{1} << (plan_.file_bits - 1)) - 1 : std::numeric_limits<int32_t>::max();
+    q.q_hi =
+        q.shift ? (int64_t{1} << (plan_.file_bits - 1)) - 1 : std::numeric_limits<int32_t>::max();
     q.q_lo = q.shift ? -(int64_t{1} << (plan_.file_bits - 1)) : std::numeric_limits<int32_t>::min();
     q.makeup = plan_.makeup;
     q.library = clips_.library.data();
@@ -125,8 +135,10 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
     const bool dither = plan_.dither && q.shift;
     const bool makeup = plan_.makeup != 0;
     auto each = [&](auto *o) {
-        if (makeup) q = dither ? quantize<true, true>(q, in, n, o) : quantize<true, false>(q, in, n, o);
-        else q = dither ? quantize<false, true>(q, in, n, o) : quantize<false, false>(q, in, n, o);
+        if (makeup)
+            q = dither ? quantize<true, true>(q, in, n, o) : quantize<true, false>(q, in, n, o);
+        else
+            q = dither ? quantize<false, true>(q, in, n, o) : quantize<false, false>(q, in, n, o);
     };
     if (to_shorts) {
         out16_.resize(n);
@@ -137,8 +149,10 @@ void OutputStage::run(const T *in, int64_t frames, const std::function<void(cons
     }
     rng_ = q.rng;
     peak_ = std::max(peak_, q.peak);
-    if (to_shorts) write16(out16_.data(), frames);
-    else write32(out32_.data(), frames);
+    if (to_shorts)
+        write16(out16_.data(), frames);
+    else
+        write32(out32_.data(), frames);
 }
 
 void OutputStage::convert(const int16_t *in, int64_t frames,

@@ -22,34 +22,38 @@ struct OutputPlan {
     // to; 32 (32-bit PCM, float and the lossy codecs) takes the 32-bit
     // samples as they are.
     int file_bits = 32;
-    bool dither = false;       // TPDF dither of +-1 LSB of the file's width
-    int32_t makeup = 0;        // Q20 factor of the level and makeup; 0 for none
-    bool shorts = false;       // the sink takes 16-bit samples exactly (write16)
+    bool dither = false;  // TPDF dither of +-1 LSB of the file's width
+    int32_t makeup = 0;   // Q20 factor of the level and makeup; 0 for none
+    bool shorts = false;  // the sink takes 16-bit samples exactly (write16)
 };
 
 // Samples counted per channel.
 struct ClipCounts {
-    std::vector<int64_t> library;     // at the library's saturation limits
-    std::vector<int64_t> conversion;  // saturated by the gain after the library or the rounding to the file's width
+    std::vector<int64_t> library;  // at the library's saturation limits
+    std::vector<int64_t>
+        conversion;  // saturated by the gain after the library or the rounding to the file's width
 };
 
 class OutputStage {
-public:
+  public:
     OutputStage(const OutputPlan &plan, int channels);
 
     // n frames of the library's samples (16-bit or 32-bit, interleaved) to
     // the file's form; calls write16 or write32 with the result.
-    void convert(const int16_t *in, int64_t frames, const std::function<void(const int16_t *, int64_t)> &write16,
+    void convert(const int16_t *in, int64_t frames,
+                 const std::function<void(const int16_t *, int64_t)> &write16,
                  const std::function<void(const int32_t *, int64_t)> &write32);
-    void convert(const int32_t *in, int64_t frames, const std::function<void(const int16_t *, int64_t)> &write16,
+    void convert(const int32_t *in, int64_t frames,
+                 const std::function<void(const int16_t *, int64_t)> &write16,
                  const std::function<void(const int32_t *, int64_t)> &write32);
 
     const ClipCounts &clips() const { return clips_; }
     int64_t peak() const { return peak_; }  // of the samples written, left-justified 32-bit
 
-private:
+  private:
     template <typename T>
-    void run(const T *in, int64_t frames, const std::function<void(const int16_t *, int64_t)> &write16,
+    void run(const T *in, int64_t frames,
+             const std::function<void(const int16_t *, int64_t)> &write16,
              const std::function<void(const int32_t *, int64_t)> &write32);
 
     OutputPlan plan_;

@@ -18,8 +18,12 @@ namespace peq_tool {
 namespace {
 constexpr double pi = 3.14159265358979323846;
 
-double db_of(std::complex<double> h) { return 20.0 * std::log10(std::max(std::abs(h), 1e-12)); }
-double deg_of(std::complex<double> h) { return std::arg(h) * 180.0 / pi; }
+double db_of(std::complex<double> h) {
+    return 20.0 * std::log10(std::max(std::abs(h), 1e-12));
+}
+double deg_of(std::complex<double> h) {
+    return std::arg(h) * 180.0 / pi;
+}
 }  // namespace
 
 std::complex<double> Section::at(double f, double rate) const {
@@ -56,12 +60,14 @@ struct GroupBands {
 // (custom gains halved in zero-phase mode) or, as_device, as written.
 std::vector<GroupBands> active_groups(const peq_settings::Settings &s, bool as_device) {
     std::vector<GroupBands> out;
-    const auto gains = as_device ? peq_settings::ZeroPhaseGains::as_written : peq_settings::ZeroPhaseGains::delivered;
+    const auto gains = as_device ? peq_settings::ZeroPhaseGains::as_written
+                                 : peq_settings::ZeroPhaseGains::delivered;
     const peq_frame_params rec = peq_settings::to_record(s, PEQ_MAX_CHANNELS, gains);
     if (peq::control::is_scene_number(static_cast<uint32_t>(rec.scene_select))) {
         const auto n = static_cast<uint32_t>(rec.scene_select);
         GroupBands g{"scene " + std::to_string(rec.scene_select), {}};
-        for (int32_t b = 0; b < peq::control::scene_band_count(n); ++b) g.bands.push_back(peq::control::scene_row(n, b));
+        for (int32_t b = 0; b < peq::control::scene_band_count(n); ++b)
+            g.bands.push_back(peq::control::scene_row(n, b));
         out.push_back(g);
         return out;
     }
@@ -73,7 +79,8 @@ std::vector<GroupBands> active_groups(const peq_settings::Settings &s, bool as_d
         g.label = grp.name.empty() ? "group " + std::to_string(i) : grp.name;
         std::string chans;
         for (size_t c = 0; c < s.channel_group.size(); ++c)
-            if (s.channel_group[c] == i) chans += (chans.empty() ? "" : ",") + std::to_string(c + 1);
+            if (s.channel_group[c] == i)
+                chans += (chans.empty() ? "" : ",") + std::to_string(c + 1);
         // Imported groups are named by their channels already.
         if (!chans.empty() && g.label.rfind("channel ", 0) != 0) g.label += " (ch " + chans + ")";
         g.bands.assign(rec.bands[slot], rec.bands[slot] + rec.band_count[slot]);
@@ -85,7 +92,8 @@ std::vector<GroupBands> active_groups(const peq_settings::Settings &s, bool as_d
 
 // What the source file asks for: its cookbook filters (bands without one
 // count as their words), or its target curve with the filters on top.
-std::vector<double> source_curve(const peq_settings::Group &g, const std::vector<double> &freqs, int rate) {
+std::vector<double> source_curve(const peq_settings::Group &g, const std::vector<double> &freqs,
+                                 int rate) {
     using namespace peq_settings;
     bool any = g.target.has_value();
     for (const auto &b : g.bands) any |= b.cookbook.has_value();
@@ -103,8 +111,10 @@ std::vector<double> source_curve(const peq_settings::Group &g, const std::vector
         return db;
     }
     for (const auto &b : g.bands) {
-        if (b.cookbook) add(*b.cookbook);
-        else add_magnitude_db(record_biquad(rate, to_record_band(b)), grid, db);
+        if (b.cookbook)
+            add(*b.cookbook);
+        else
+            add_magnitude_db(record_biquad(rate, to_record_band(b)), grid, db);
     }
     return db;
 }

@@ -63,6 +63,7 @@ struct ResponseOptions {
 // curves are |H|^2 with zero phase; a scene's bands run at half their gain
 // there, and so do custom groups as `peq process` delivers them (the
 // record as written, with as_device, runs them at their full gain twice).
-ResponseSet compute_response(const peq_settings::Settings &settings, const ResponseOptions &options);
+ResponseSet compute_response(const peq_settings::Settings &settings,
+                             const ResponseOptions &options);
 
 }  // namespace peq_tool

@@ -15,8 +15,12 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double db_of(std::complex<double> h) { return 20.0 * std::log10(std::max(std::abs(h), 1e-12)); }
-double deg_of(std::complex<double> h) { return std::arg(h) * 180.0 / pi; }
+double db_of(std::complex<double> h) {
+    return 20.0 * std::log10(std::max(std::abs(h), 1e-12));
+}
+double deg_of(std::complex<double> h) {
+    return std::arg(h) * 180.0 / pi;
+}
 
 size_t next_pow2(size_t n) {
     size_t p = 1;
@@ -26,7 +30,7 @@ size_t next_pow2(size_t n) {
 
 // One instance running the groups, one channel each, past the sweep.
 class FramePath {
-public:
+  public:
     FramePath(const std::vector<std::vector<peq_band>> &groups, const peq_settings::Settings &s,
               const ResponseOptions &o)
         : C_(static_cast<int>(groups.size())), N_(o.frame_len), bits_(o.bits) {
@@ -73,15 +77,17 @@ public:
                 in32_[k] = static_cast<int32_t>(v);
             }
         inst_.frame(p_, info_);
-        if (peq_host_is_bypass(&p_, &info_)) throw Failure("a bypass frame fell on the measurement");
+        if (peq_host_is_bypass(&p_, &info_))
+            throw Failure("a bypass frame fell on the measurement");
         for (int i = 0; i < N_; ++i)
             for (int c = 0; c < C_; ++c) {
                 const size_t k = static_cast<size_t>(i) * C_ + c;
-                out(i, c, bits_ == 16 ? static_cast<double>(out16_[k]) : static_cast<double>(out32_[k]));
+                out(i, c,
+                    bits_ == 16 ? static_cast<double>(out16_[k]) : static_cast<double>(out32_[k]));
             }
     }
 
-private:
+  private:
     int C_, N_, bits_;
     peq_frame_params p_;
     Instance inst_;
@@ -95,7 +101,8 @@ private:
 // stimulus measures the response, a quiet one mostly the rounding.
 int64_t stimulus_amplitude(int bits, double max_gain) {
     int64_t a = bits == 16 ? (int64_t{1} << 14) : (int64_t{1} << 30);
-    while (a > 2048 && static_cast<double>(a) * max_gain > (bits == 16 ? 16384.0 : 1073741824.0)) a >>= 1;
+    while (a > 2048 && static_cast<double>(a) * max_gain > (bits == 16 ? 16384.0 : 1073741824.0))
+        a >>= 1;
     return a;
 }
 
@@ -120,11 +127,13 @@ constexpr double resolution_db = 0.05;
 // against this very input, so its spectrum only sets where the rounding
 // noise is outweighed.
 class Stimulus {
-public:
-    Stimulus(double rate, int64_t amplitude) : pole_(std::exp(-2 * pi * boost_corner_hz / rate)), amplitude_(amplitude) {
+  public:
+    Stimulus(double rate, int64_t amplitude)
+        : pole_(std::exp(-2 * pi * boost_corner_hz / rate)), amplitude_(amplitude) {
         const double white_rms = 1 / std::sqrt(3.0);
         const double low_rms = white_rms * boost * std::sqrt((1 - pole_) / (1 + pole_));
-        scale_ = static_cast<double>(amplitude) / 4 / std::sqrt(white_rms * white_rms + low_rms * low_rms);
+        scale_ = static_cast<double>(amplitude) / 4 /
+                 std::sqrt(white_rms * white_rms + low_rms * low_rms);
     }
     double next() {
         state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
@@ -134,7 +143,7 @@ public:
         return std::clamp(std::floor((white + boost * low_) * scale_), -a, a);
     }
 
-private:
+  private:
     double pole_, scale_, low_ = 0;
     int64_t amplitude_;
     uint64_t state_ = 0x2545F4914F6CDD1Dull;
@@ -154,7 +163,9 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
     fftw_complex *T = fftw_alloc_complex(seg / 2 + 1);
     fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(seg), t, T, FFTW_ESTIMATE);
     std::vector<double> window(seg);
-    for (size_t i = 0; i < seg; ++i) window[i] = 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(seg));
+    for (size_t i = 0; i < seg; ++i)
+        window[i] =
+            0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(seg));
     auto spectrum = [&](const double *from, std::vector<std::complex<double>> &out) {
         for (size_t i = 0; i < seg; ++i) t[i] = from[i] * window[i];
         fftw_execute(plan);
@@ -165,11 +176,12 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
     // The stream runs frame by frame; a segment is taken as soon as its
     // input and (delayed) output are in, and what lies before the next
     // segment is dropped, so memory stays at a few segments.
-    std::vector<double> x;                                        // input from `base` on
-    std::vector<std::vector<double>> y(static_cast<size_t>(C));   // output from `base` on
+    std::vector<double> x;                                       // input from `base` on
+    std::vector<std::vector<double>> y(static_cast<size_t>(C));  // output from `base` on
     size_t base = 0, next = settle, done = 0, produced = 0;
     const size_t bins = seg / 2 + 1;
-    std::vector<std::vector<std::complex<double>>> sxy(static_cast<size_t>(C), std::vector<std::complex<double>>(bins));
+    std::vector<std::vector<std::complex<double>>> sxy(static_cast<size_t>(C),
+                                                       std::vector<std::complex<double>>(bins));
     std::vector<std::vector<double>> syy(static_cast<size_t>(C), std::vector<double>(bins));
     std::vector<double> sxx(bins);
     std::vector<std::complex<double>> X, Y;
@@ -180,9 +192,11 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
         const double coherence = std::norm(sxy[c][b]) / std::max(sxx[b] * syy[c][b], 1e-300);
         if (!(coherence > 0)) return 1e9;
         return 20 / std::log(10.0) *
-               std::sqrt(std::max(0.0, 1 - coherence) / (2 * 0.9 * static_cast<double>(done) * coherence));
+               std::sqrt(std::max(0.0, 1 - coherence) /
+                         (2 * 0.9 * static_cast<double>(done) * coherence));
     };
-    const size_t low_bin = static_cast<size_t>(resolved_from_hz * static_cast<double>(seg) / o.rate);
+    const size_t low_bin =
+        static_cast<size_t>(resolved_from_hz * static_cast<double>(seg) / o.rate);
     const size_t kilohertz_bin = static_cast<size_t>(1000 * static_cast<double>(seg) / o.rate);
     auto resolved = [&] {
         for (size_t c = 0; c < static_cast<size_t>(C); ++c)
@@ -231,7 +245,8 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
         g.measured_from_hz = static_cast<double>(first) * o.rate / static_cast<double>(seg);
         for (double f : set.freqs) {
             // Linear between the two bins around f.
-            const double pos = std::min(f * static_cast<double>(seg) / o.rate, static_cast<double>(seg / 2) - 1);
+            const double pos =
+                std::min(f * static_cast<double>(seg) / o.rate, static_cast<double>(seg / 2) - 1);
             const size_t b = static_cast<size_t>(pos);
             if (b < first) {
                 g.measured_db.push_back(std::nan(""));
@@ -239,7 +254,8 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
                 continue;
             }
             const double w = pos - static_cast<double>(b);
-            const std::complex<double> h0 = pxy[b] / std::max(sxx[b], 1e-300), h1 = pxy[b + 1] / std::max(sxx[b + 1], 1e-300);
+            const std::complex<double> h0 = pxy[b] / std::max(sxx[b], 1e-300),
+                                       h1 = pxy[b + 1] / std::max(sxx[b + 1], 1e-300);
             const std::complex<double> h = ((1 - w) * h0 + w * h1) / path.gain();
             g.measured_db.push_back(db_of(h));
             g.measured_deg.push_back(deg_of(h));
@@ -252,8 +268,9 @@ void measure_noise(FramePath &path, const ResponseOptions &o, double max_gain, R
 
 }  // namespace
 
-void measure_response(const std::vector<std::vector<peq_band>> &groups, const peq_settings::Settings &settings,
-                      const ResponseOptions &options, double max_gain, ResponseSet &set) {
+void measure_response(const std::vector<std::vector<peq_band>> &groups,
+                      const peq_settings::Settings &settings, const ResponseOptions &options,
+                      double max_gain, ResponseSet &set) {
     FramePath path(groups, settings, options);
     measure_noise(path, options, max_gain, set);
 }

@@ -20,7 +20,8 @@ namespace peq_tool {
 // Fills measured_db and measured_deg of every group in `set` at set.freqs.
 // max_gain: the largest gain of any partial cascade, to keep the stimulus
 // clear of overload.
-void measure_response(const std::vector<std::vector<peq_band>> &groups, const peq_settings::Settings &settings,
-                      const ResponseOptions &options, double max_gain, ResponseSet &set);
+void measure_response(const std::vector<std::vector<peq_band>> &groups,
+                      const peq_settings::Settings &settings, const ResponseOptions &options,
+                      double max_gain, ResponseSet &set);
 
 }  // namespace peq_tool

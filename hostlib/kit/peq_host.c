@@ -12,12 +12,14 @@
 int peq_host_is_bypass(const peq_frame_params *params, const peq_frame_info *info) {
     int32_t c;
     for (c = 0; c < params->channel_count && c < PEQ_MAX_CHANNELS; ++c)
-        if ((params->channel_mask >> c) & 1) return info->channel_volume[c] != params->channel_volume[c];
+        if ((params->channel_mask >> c) & 1)
+            return info->channel_volume[c] != params->channel_volume[c];
     return 0;
 }
 
-peq_host_priming peq_host_prime(peq_ppp_desc *desc, const peq_frame_params *params, const void *silence,
-                                void *scratch, peq_frame_info *info, int32_t limit) {
+peq_host_priming peq_host_prime(peq_ppp_desc *desc, const peq_frame_params *params,
+                                const void *silence, void *scratch, peq_frame_info *info,
+                                int32_t limit) {
     peq_host_priming r = {0, PEQ_OK, 0};
     peq_frame_params p = *params;
     p.in_buf = silence;
@@ -38,7 +40,8 @@ peq_host_layout peq_host_layout_of(const peq_frame_params *params) {
     peq_host_layout l;
     l.channel_count = params->channel_count;
     l.frame_len = params->frame_len;
-    l.sample_bytes = params->bits_per_sample == 16 ? 2 : 4; /* the library's rule: 16, else 32 bits */
+    l.sample_bytes =
+        params->bits_per_sample == 16 ? 2 : 4; /* the library's rule: 16, else 32 bits */
     l.planar = params->planar != 0;
     return l;
 }
@@ -59,20 +62,25 @@ void peq_host_align_clear(peq_host_aligner *a) {
 }
 
 /* Channel c of `from` into `to` (or silence when from is NULL). */
-static void copy_channel(const peq_host_layout *l, unsigned char *to, const unsigned char *from, int32_t c) {
+static void copy_channel(const peq_host_layout *l, unsigned char *to, const unsigned char *from,
+                         int32_t c) {
     const size_t bytes = (size_t)l->sample_bytes;
     const size_t n = (size_t)l->frame_len;
     size_t k;
     if (l->planar) {
         unsigned char *dst = to + (size_t)c * n * bytes;
-        if (from) memcpy(dst, from + (size_t)c * n * bytes, n * bytes);
-        else memset(dst, 0, n * bytes);
+        if (from)
+            memcpy(dst, from + (size_t)c * n * bytes, n * bytes);
+        else
+            memset(dst, 0, n * bytes);
         return;
     }
     for (k = 0; k < n; ++k) {
         const size_t at = (k * (size_t)l->channel_count + (size_t)c) * bytes;
-        if (from) memcpy(to + at, from + at, bytes);
-        else memset(to + at, 0, bytes);
+        if (from)
+            memcpy(to + at, from + at, bytes);
+        else
+            memset(to + at, 0, bytes);
     }
 }
 
@@ -89,8 +97,10 @@ void *peq_host_align(peq_host_aligner *a, void *frame, uint32_t filtered) {
         } else {
             int32_t c;
             for (c = 0; c < l->channel_count; ++c) {
-                if ((from_next >> c) & 1u) copy_channel(l, whole, frame, c);
-                else if ((silent >> c) & 1u) copy_channel(l, whole, NULL, c);
+                if ((from_next >> c) & 1u)
+                    copy_channel(l, whole, frame, c);
+                else if ((silent >> c) & 1u)
+                    copy_channel(l, whole, NULL, c);
             }
         }
     }
@@ -106,19 +116,23 @@ int32_t peq_host_zero_phase_gain(int32_t record_gain) {
 }
 
 void peq_host_max_updates_accepted(char *text, size_t size) {
-    snprintf(text, size, "%d (the whole sweep at once) or %d to %d", PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MIN,
-             PEQ_MAX_UPDATES_MAX);
+    snprintf(text, size, "%d (the whole sweep at once) or %d to %d", PEQ_MAX_UPDATES_ALL,
+             PEQ_MAX_UPDATES_MIN, PEQ_MAX_UPDATES_MAX);
 }
 
 int peq_host_max_updates_problem(const char *key, long long value, char *message, size_t size) {
     char accepted[64];
-    if (value == PEQ_MAX_UPDATES_ALL || (value >= PEQ_MAX_UPDATES_MIN && value <= PEQ_MAX_UPDATES_MAX)) return 0;
+    if (value == PEQ_MAX_UPDATES_ALL ||
+        (value >= PEQ_MAX_UPDATES_MIN && value <= PEQ_MAX_UPDATES_MAX))
+        return 0;
     if (message == NULL || size == 0) return 1;
     peq_host_max_updates_accepted(accepted, sizeof accepted);
     if (value == 0)
         snprintf(message, size,
-                 "%s 0 never completes the regeneration sweep: every frame after a change of rate or scene "
-                 "stays unfiltered; accepted %s", key, accepted);
+                 "%s 0 never completes the regeneration sweep: every frame after a change of rate "
+                 "or scene "
+                 "stays unfiltered; accepted %s",
+                 key, accepted);
     else
         snprintf(message, size, "%s %lld is out of range; accepted %s", key, value, accepted);
     return 1;

@@ -44,7 +44,7 @@ int peq_host_is_bypass(const peq_frame_params *params, const peq_frame_info *inf
 typedef struct peq_host_priming {
     int32_t frames; /* silent frames run, the filtered one included */
     int32_t status; /* PEQ_OK, or the status of the frame the library rejected */
-    int32_t done;   /* 1 once a frame came out filtered; 0 when the limit or a rejection came first */
+    int32_t done; /* 1 once a frame came out filtered; 0 when the limit or a rejection came first */
 } peq_host_priming;
 
 /* Runs silent frames, laid out as `params` says (its buffers are not used),
@@ -52,8 +52,9 @@ typedef struct peq_host_priming {
  * `silence` holds one frame of zeros and is only read; `scratch` takes each
  * frame's output; both frame_len x channel_count samples of the record's
  * width. The report of the last frame is left in `info`. */
-peq_host_priming peq_host_prime(peq_ppp_desc *desc, const peq_frame_params *params, const void *silence,
-                                void *scratch, peq_frame_info *info, int32_t limit);
+peq_host_priming peq_host_prime(peq_ppp_desc *desc, const peq_frame_params *params,
+                                const void *silence, void *scratch, peq_frame_info *info,
+                                int32_t limit);
 
 /* Where the samples of a frame lie. */
 typedef struct peq_host_layout {
@@ -139,7 +140,8 @@ int32_t peq_host_zero_phase_gain(int32_t record_gain);
 #define PEQ_HOST_BAND_HALF_RATE 1 /* fc at or above half the rate: no design */
 #define PEQ_HOST_BAND_RINGS 2     /* below it, but a tone near half the rate stays */
 #define PEQ_HOST_BAND_RESONATES 3 /* a peak too narrow for its frequency: a tone at fc stays */
-#define PEQ_HOST_BAND_LATCHES 4   /* too low: the output would stay at a constant up to full scale */
+#define PEQ_HOST_BAND_LATCHES 4   /* too low: the output would stay at a constant up to full scale \
+                                   */
 
 /* What the rate makes of one band of a custom group: PEQ_HOST_BAND_OK, or
  * one of the problems above, with a message naming the band, the frequency
@@ -157,7 +159,8 @@ int32_t peq_host_band_fc_floor(int32_t sample_rate, const peq_band *band);
 /* The same over a record's custom groups (none for a scene): the first band
  * with a problem, its message prefixed with "group G band B: " (counted
  * from 1). PEQ_HOST_BAND_OK when every band runs at the rate. */
-int peq_host_record_check(int32_t sample_rate, const peq_frame_params *record, char *message, size_t size);
+int peq_host_record_check(int32_t sample_rate, const peq_frame_params *record, char *message,
+                          size_t size);
 
 /* max_updates as every host takes it: PEQ_MAX_UPDATES_ALL (the whole sweep
  * in one frame) or PEQ_MAX_UPDATES_MIN to PEQ_MAX_UPDATES_MAX. The library

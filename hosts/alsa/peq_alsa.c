@@ -54,18 +54,22 @@ static unsigned char *sample_at(const snd_pcm_channel_area_t *a, snd_pcm_uframes
 }
 
 /* m frames from `areas` at `offset` into the interleaved library frame, or back. */
-static void gather(const Peq *self, const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset, uint32_t m) {
+static void gather(const Peq *self, const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset,
+                   uint32_t m) {
     const uint32_t nch = self->ext.channels, bytes = self->params.bits_per_sample == 16 ? 2u : 4u;
     for (uint32_t c = 0; c < nch; ++c)
         for (uint32_t k = 0; k < m; ++k)
-            memcpy(self->frame + ((size_t)k * nch + c) * bytes, sample_at(&areas[c], offset + k), bytes);
+            memcpy(self->frame + ((size_t)k * nch + c) * bytes, sample_at(&areas[c], offset + k),
+                   bytes);
 }
 
-static void scatter(const Peq *self, const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset, uint32_t m) {
+static void scatter(const Peq *self, const snd_pcm_channel_area_t *areas, snd_pcm_uframes_t offset,
+                    uint32_t m) {
     const uint32_t nch = self->ext.channels, bytes = self->params.bits_per_sample == 16 ? 2u : 4u;
     for (uint32_t c = 0; c < nch; ++c)
         for (uint32_t k = 0; k < m; ++k)
-            memcpy(sample_at(&areas[c], offset + k), self->frame + ((size_t)k * nch + c) * bytes, bytes);
+            memcpy(sample_at(&areas[c], offset + k), self->frame + ((size_t)k * nch + c) * bytes,
+                   bytes);
 }
 
 static snd_pcm_sframes_t transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_area_t *dst,
@@ -90,11 +94,14 @@ static snd_pcm_sframes_t transfer(snd_pcm_extplug_t *ext, const snd_pcm_channel_
  * to it rings (the host kit's rule). */
 static int check_rate(const Peq *self) {
     char message[700];
-    if (peq_host_record_check((int32_t)self->ext.rate, &self->opt.settings, message, sizeof message) == PEQ_HOST_BAND_OK)
+    if (peq_host_record_check((int32_t)self->ext.rate, &self->opt.settings, message,
+                              sizeof message) == PEQ_HOST_BAND_OK)
         return 0;
-    SNDERR("PCM %s: the config file's %s (or resample to a higher rate in front of the PCM: a plug PCM whose "
-           "slave has a rate)",
-           snd_pcm_name(self->ext.pcm), message);
+    SNDERR(
+        "PCM %s: the config file's %s (or resample to a higher rate in front of the PCM: a plug "
+        "PCM whose "
+        "slave has a rate)",
+        snd_pcm_name(self->ext.pcm), message);
     return -EINVAL;
 }
 
@@ -125,8 +132,8 @@ static int init(snd_pcm_extplug_t *ext) {
     p->frame_len = self->opt.frame_len;
     self->ready = 0;
     if (peq_ppp_init(&self->desc) != PEQ_OK) return -EIO;
-    const peq_host_priming r =
-        peq_host_prime(&self->desc, p, self->silence, self->frame, &self->report, PEQ_HOST_PRIMING_LIMIT);
+    const peq_host_priming r = peq_host_prime(&self->desc, p, self->silence, self->frame,
+                                              &self->report, PEQ_HOST_PRIMING_LIMIT);
     if (!r.done) {
         SNDERR("PCM %s: the equalizer did not start: %s", snd_pcm_name(ext->pcm),
                r.status != PEQ_OK ? "the library refused the stream's first frame"
@@ -146,8 +153,10 @@ static void dump(snd_pcm_extplug_t *ext, snd_output_t *out) {
     const Peq *self = ext->private_data;
     const peq_frame_params *s = &self->opt.settings;
     snd_output_printf(out, "peq equalizer: ");
-    if (s->scene_select >= 1) snd_output_printf(out, "scene %d", (int)s->scene_select);
-    else snd_output_printf(out, "custom bands");
+    if (s->scene_select >= 1)
+        snd_output_printf(out, "scene %d", (int)s->scene_select);
+    else
+        snd_output_printf(out, "custom bands");
     snd_output_printf(out, ", master gain %.1f dB, max_updates %d, frame %d, channel mask 0x%x\n",
                       s->master_gain / 10.0, (int)s->max_updates, (int)self->opt.frame_len,
                       (unsigned)s->channel_mask);
@@ -172,9 +181,12 @@ static int set_constraints(snd_pcm_extplug_t *ext) {
     static const unsigned int formats[] = {SND_PCM_FORMAT_S16_LE, SND_PCM_FORMAT_S32_LE};
     int err;
     if ((err = snd_pcm_extplug_set_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, 2, formats)) < 0 ||
-        (err = snd_pcm_extplug_set_slave_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, 2, formats)) < 0 ||
-        (err = snd_pcm_extplug_set_param_minmax(ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1, PEQ_MAX_CHANNELS)) < 0 ||
-        (err = snd_pcm_extplug_set_slave_param_minmax(ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1, PEQ_MAX_CHANNELS)) < 0 ||
+        (err = snd_pcm_extplug_set_slave_param_list(ext, SND_PCM_EXTPLUG_HW_FORMAT, 2, formats)) <
+            0 ||
+        (err = snd_pcm_extplug_set_param_minmax(ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1,
+                                                PEQ_MAX_CHANNELS)) < 0 ||
+        (err = snd_pcm_extplug_set_slave_param_minmax(ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1,
+                                                      PEQ_MAX_CHANNELS)) < 0 ||
         (err = snd_pcm_extplug_set_param_link(ext, SND_PCM_EXTPLUG_HW_FORMAT, 1)) < 0 ||
         (err = snd_pcm_extplug_set_param_link(ext, SND_PCM_EXTPLUG_HW_CHANNELS, 1)) < 0)
         return err;
@@ -191,9 +203,11 @@ static __thread int open_levels;
 
 SND_PCM_PLUGIN_DEFINE_FUNC(peq) {
     if (open_levels >= PEQ_ALSA_MAX_LEVELS) {
-        SNDERR("PCM %s: Too many definition levels (looped?): more than %d peq PCMs open one inside the other; "
-               "the slave chain of a peq PCM must not lead back to it",
-               name, PEQ_ALSA_MAX_LEVELS);
+        SNDERR(
+            "PCM %s: Too many definition levels (looped?): more than %d peq PCMs open one inside "
+            "the other; "
+            "the slave chain of a peq PCM must not lead back to it",
+            name, PEQ_ALSA_MAX_LEVELS);
         return -EINVAL;
     }
     Peq *self = calloc(1, sizeof *self);

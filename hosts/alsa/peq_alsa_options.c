@@ -22,18 +22,23 @@
 
 static const char *type_name(snd_config_t *n) {
     switch (snd_config_get_type(n)) {
-    case SND_CONFIG_TYPE_INTEGER:
-    case SND_CONFIG_TYPE_INTEGER64: return "an integer";
-    case SND_CONFIG_TYPE_REAL: return "a real number";
-    case SND_CONFIG_TYPE_STRING: return "a string";
-    case SND_CONFIG_TYPE_COMPOUND: return "a compound";
-    default: return "a value of another type";
+        case SND_CONFIG_TYPE_INTEGER:
+        case SND_CONFIG_TYPE_INTEGER64:
+            return "an integer";
+        case SND_CONFIG_TYPE_REAL:
+            return "a real number";
+        case SND_CONFIG_TYPE_STRING:
+            return "a string";
+        case SND_CONFIG_TYPE_COMPOUND:
+            return "a compound";
+        default:
+            return "a value of another type";
     }
 }
 
 /* An integer key within lo..hi; `accepted` says the range in words. */
-static int integer_key(const char *pcm, snd_config_t *n, const char *key, long lo, long hi, const char *accepted,
-                       long *out) {
+static int integer_key(const char *pcm, snd_config_t *n, const char *key, long lo, long hi,
+                       const char *accepted, long *out) {
     long long v;
     if (snd_config_get_type(n) == SND_CONFIG_TYPE_INTEGER) {
         long l;
@@ -63,12 +68,16 @@ static int master_gain_key(const char *pcm, snd_config_t *n, int32_t *tenths) {
         snd_config_get_integer(n, &l);
         db = (double)l;
     } else {
-        SNDERR("PCM %s: master_gain takes a number of dB (%.1f to %+.1f), not %s", pcm, lo, hi, type_name(n));
+        SNDERR("PCM %s: master_gain takes a number of dB (%.1f to %+.1f), not %s", pcm, lo, hi,
+               type_name(n));
         return -EINVAL;
     }
     if (!(db >= lo && db <= hi)) {
-        SNDERR("PCM %s: master_gain %g is out of range: accepted %.1f to %+.1f dB (the library applies it %g dB "
-               "lower)", pcm, db, lo, hi, PEQ_MASTER_GAIN_HEADROOM / 10.0);
+        SNDERR(
+            "PCM %s: master_gain %g is out of range: accepted %.1f to %+.1f dB (the library "
+            "applies it %g dB "
+            "lower)",
+            pcm, db, lo, hi, PEQ_MASTER_GAIN_HEADROOM / 10.0);
         return -EINVAL;
     }
     *tenths = (int32_t)lround(db * 10.0);
@@ -91,7 +100,8 @@ static int channels_key(const char *pcm, snd_config_t *n, int32_t *mask) {
         }
         strcpy(text, s);
     } else {
-        SNDERR("PCM %s: channels takes a string of %s, not %s", pcm, CHANNELS_ACCEPTED, type_name(n));
+        SNDERR("PCM %s: channels takes a string of %s, not %s", pcm, CHANNELS_ACCEPTED,
+               type_name(n));
         return -EINVAL;
     }
     uint32_t m;
@@ -117,7 +127,8 @@ static int zero_phase_key(const char *pcm, snd_config_t *n, int32_t *on) {
 static int config_key(const char *pcm, snd_config_t *n, peq_frame_params *settings) {
     const char *path;
     if (snd_config_get_string(n, &path) < 0) {
-        SNDERR("PCM %s: config takes the name of a settings file (a string), not %s", pcm, type_name(n));
+        SNDERR("PCM %s: config takes the name of a settings file (a string), not %s", pcm,
+               type_name(n));
         return -EINVAL;
     }
     char *warnings = NULL;
@@ -144,14 +155,22 @@ static int find_keys(const char *pcm, snd_config_t *conf, peq_alsa_options *out,
         const char *id;
         if (snd_config_get_id(n, &id) < 0) continue;
         if (!strcmp(id, "comment") || !strcmp(id, "type") || !strcmp(id, "hint")) continue;
-        if (!strcmp(id, "slave")) out->slave = n;
-        else if (!strcmp(id, "scene")) k->scene = n;
-        else if (!strcmp(id, "config")) k->config = n;
-        else if (!strcmp(id, "master_gain")) k->master_gain = n;
-        else if (!strcmp(id, "max_updates")) k->max_updates = n;
-        else if (!strcmp(id, "frame")) k->frame = n;
-        else if (!strcmp(id, "channels")) k->channels = n;
-        else if (!strcmp(id, "zero_phase")) k->zero_phase = n;
+        if (!strcmp(id, "slave"))
+            out->slave = n;
+        else if (!strcmp(id, "scene"))
+            k->scene = n;
+        else if (!strcmp(id, "config"))
+            k->config = n;
+        else if (!strcmp(id, "master_gain"))
+            k->master_gain = n;
+        else if (!strcmp(id, "max_updates"))
+            k->max_updates = n;
+        else if (!strcmp(id, "frame"))
+            k->frame = n;
+        else if (!strcmp(id, "channels"))
+            k->channels = n;
+        else if (!strcmp(id, "zero_phase"))
+            k->zero_phase = n;
         else {
             SNDERR("PCM %s: unknown key %s; a peq PCM takes " KEYS, pcm, id);
             return -EINVAL;
@@ -168,7 +187,8 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
     memset(out, 0, sizeof *out);
     if ((err = find_keys(pcm, conf, out, &k)) < 0) return err;
     if (!out->slave) {
-        SNDERR("PCM %s: no slave defined (slave.pcm names the PCM the equalized audio goes to)", pcm);
+        SNDERR("PCM %s: no slave defined (slave.pcm names the PCM the equalized audio goes to)",
+               pcm);
         return -EINVAL;
     }
     if (k.scene && k.config) {
@@ -176,8 +196,11 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
         return -EINVAL;
     }
     if (!k.scene && !k.config) {
-        SNDERR("PCM %s: no equalizer settings: give scene (1 to %d, a preset scene) or config (a settings file "
-               "in the JSON format of peq process --config)", pcm, PEQ_SCENE_COUNT);
+        SNDERR(
+            "PCM %s: no equalizer settings: give scene (1 to %d, a preset scene) or config (a "
+            "settings file "
+            "in the JSON format of peq process --config)",
+            pcm, PEQ_SCENE_COUNT);
         return -EINVAL;
     }
 
@@ -189,16 +212,20 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
     char accepted[96];
     if (k.config && (err = config_key(pcm, k.config, s)) < 0) return err;
     if (k.scene) {
-        snprintf(accepted, sizeof accepted, "1 to %d (the preset scenes; config names a file of custom bands)",
+        snprintf(accepted, sizeof accepted,
+                 "1 to %d (the preset scenes; config names a file of custom bands)",
                  PEQ_SCENE_COUNT);
-        if ((err = integer_key(pcm, k.scene, "scene", 1, PEQ_SCENE_COUNT, accepted, &v)) < 0) return err;
+        if ((err = integer_key(pcm, k.scene, "scene", 1, PEQ_SCENE_COUNT, accepted, &v)) < 0)
+            return err;
         s->scene_select = (int32_t)v;
     }
-    if (k.master_gain && (err = master_gain_key(pcm, k.master_gain, &s->master_gain)) < 0) return err;
+    if (k.master_gain && (err = master_gain_key(pcm, k.master_gain, &s->master_gain)) < 0)
+        return err;
     if (k.max_updates) {
         char problem[256];
         peq_host_max_updates_accepted(accepted, sizeof accepted);
-        if ((err = integer_key(pcm, k.max_updates, "max_updates", LONG_MIN, LONG_MAX, accepted, &v)) < 0)
+        if ((err = integer_key(pcm, k.max_updates, "max_updates", LONG_MIN, LONG_MAX, accepted,
+                               &v)) < 0)
             return err;
         if (peq_host_max_updates_problem("max_updates", v, problem, sizeof problem)) {
             SNDERR("PCM %s: %s", pcm, problem);
@@ -207,8 +234,10 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
         s->max_updates = (int32_t)v;
     }
     if (k.frame) {
-        snprintf(accepted, sizeof accepted, "%d to %d samples per channel", PEQ_ALSA_MIN_FRAME, PEQ_ALSA_MAX_FRAME);
-        if ((err = integer_key(pcm, k.frame, "frame", PEQ_ALSA_MIN_FRAME, PEQ_ALSA_MAX_FRAME, accepted, &v)) < 0)
+        snprintf(accepted, sizeof accepted, "%d to %d samples per channel", PEQ_ALSA_MIN_FRAME,
+                 PEQ_ALSA_MAX_FRAME);
+        if ((err = integer_key(pcm, k.frame, "frame", PEQ_ALSA_MIN_FRAME, PEQ_ALSA_MAX_FRAME,
+                               accepted, &v)) < 0)
             return err;
         out->frame_len = (int32_t)v;
     }
@@ -216,10 +245,13 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
     if (k.zero_phase && (err = zero_phase_key(pcm, k.zero_phase, &s->zero_phase)) < 0) return err;
     if (s->zero_phase) {
         /* Its frame of delay would be hidden from the application. */
-        SNDERR("PCM %s: zero_phase is not available in the ALSA plug-in: zero-phase mode delays the audio by a "
-               "frame, and an ALSA filter plug-in cannot add a delay to what snd_pcm_delay reports, so the "
-               "application's timing would be off by it%s; set zero_phase false",
-               pcm, k.zero_phase ? "" : " (the config file turns it on)");
+        SNDERR(
+            "PCM %s: zero_phase is not available in the ALSA plug-in: zero-phase mode delays the "
+            "audio by a "
+            "frame, and an ALSA filter plug-in cannot add a delay to what snd_pcm_delay reports, "
+            "so the "
+            "application's timing would be off by it%s; set zero_phase false",
+            pcm, k.zero_phase ? "" : " (the config file turns it on)");
         return -EINVAL;
     }
     return 0;

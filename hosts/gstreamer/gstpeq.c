@@ -45,10 +45,12 @@
  *
  * ## Example launch lines
  * |[
- * gst-launch-1.0 filesrc location=in.wav ! wavparse ! peq scene=5 ! wavenc ! filesink location=out.wav
+ * gst-launch-1.0 filesrc location=in.wav ! wavparse ! peq scene=5 ! wavenc ! filesink
+ * location=out.wav
  * ]| Equalizes a WAV file with preset scene 5.
  * |[
- * gst-launch-1.0 pulsesrc ! audioconvert ! audio/x-raw,format=S16LE ! peq config=room.json zero-phase=true ! audioconvert ! autoaudiosink
+ * gst-launch-1.0 pulsesrc ! audioconvert ! audio/x-raw,format=S16LE ! peq config=room.json
+ * zero-phase=true ! audioconvert ! autoaudiosink
  * ]| Plays live audio through the bands of a settings file, in zero-phase mode.
  */
 #include <math.h>
@@ -136,15 +138,19 @@ struct _GstPeq {
 
 G_DEFINE_TYPE(GstPeq, gst_peq, GST_TYPE_AUDIO_FILTER)
 
-#define PEQ_CAPS                                                   \
-    "audio/x-raw, format = (string) { S16LE, S32LE }, "            \
-    "rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ], "         \
+#define PEQ_CAPS                                           \
+    "audio/x-raw, format = (string) { S16LE, S32LE }, "    \
+    "rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ], " \
     "layout = (string) { interleaved, non-interleaved }"
 
 /* ---- frame record ---------------------------------------------------- */
 
-static guint sample_bytes(GstPeq *self) { return (guint)GST_AUDIO_INFO_BPS(&self->last_info); }
-static guint channels(GstPeq *self) { return (guint)GST_AUDIO_INFO_CHANNELS(&self->last_info); }
+static guint sample_bytes(GstPeq *self) {
+    return (guint)GST_AUDIO_INFO_BPS(&self->last_info);
+}
+static guint channels(GstPeq *self) {
+    return (guint)GST_AUDIO_INFO_CHANNELS(&self->last_info);
+}
 static gboolean planar(GstPeq *self) {
     return GST_AUDIO_INFO_LAYOUT(&self->last_info) == GST_AUDIO_LAYOUT_NON_INTERLEAVED;
 }
@@ -197,10 +203,12 @@ static GstFlowReturn process_in_place(GstPeq *self, GstBuffer *buf) {
         /* A library frame holds its channels one after the other. */
         guint8 *frame = self->frames[0];
         for (guint c = 0; c < nch; ++c)
-            memcpy(frame + (gsize)c * m * bps, (guint8 *)ab.planes[c] + (gsize)off * bps, (gsize)m * bps);
+            memcpy(frame + (gsize)c * m * bps, (guint8 *)ab.planes[c] + (gsize)off * bps,
+                   (gsize)m * bps);
         ok = run_frame(self, frame, m);
         for (guint c = 0; c < nch; ++c)
-            memcpy((guint8 *)ab.planes[c] + (gsize)off * bps, frame + (gsize)c * m * bps, (gsize)m * bps);
+            memcpy((guint8 *)ab.planes[c] + (gsize)off * bps, frame + (gsize)c * m * bps,
+                   (gsize)m * bps);
     }
     gst_audio_buffer_unmap(&ab);
     return ok ? GST_FLOW_OK : GST_FLOW_ERROR;
@@ -215,7 +223,8 @@ static gsize at(GstPeq *self, guint n, guint c, guint k) {
 }
 
 static guint adapter_samples(GstPeq *self) {
-    const gsize per = planar(self) ? sample_bytes(self) : (gsize)sample_bytes(self) * channels(self);
+    const gsize per =
+        planar(self) ? sample_bytes(self) : (gsize)sample_bytes(self) * channels(self);
     return (guint)(gst_adapter_available(self->adapter[0]) / per);
 }
 
@@ -227,8 +236,9 @@ static void adapter_push(GstPeq *self, GstBuffer *buf) {
     GstAudioBuffer ab;
     if (gst_audio_buffer_map(&ab, &self->last_info, buf, GST_MAP_READ)) {
         for (guint c = 0; c < channels(self); ++c)
-            gst_adapter_push(self->adapter[c],
-                             gst_buffer_new_memdup(ab.planes[c], ab.n_samples * sample_bytes(self)));
+            gst_adapter_push(
+                self->adapter[c],
+                gst_buffer_new_memdup(ab.planes[c], ab.n_samples * sample_bytes(self)));
         gst_audio_buffer_unmap(&ab);
     }
     gst_buffer_unref(buf);
@@ -293,7 +303,8 @@ static void queue_frame(GstPeq *self, const guint8 *frame, guint v) {
  * it held, which goes out whole (peq_host_align), and holds this one. */
 static gboolean zero_phase_frame(GstPeq *self, guint8 *frame, guint valid) {
     if (!run_frame(self, frame, self->zp_len)) return FALSE;
-    const guint8 *whole = peq_host_align(&self->aligner, frame, (uint32_t)self->params.channel_mask);
+    const guint8 *whole =
+        peq_host_align(&self->aligner, frame, (uint32_t)self->params.channel_mask);
     if (whole) queue_frame(self, whole, self->held_valid);
     self->held_valid = valid;
     return TRUE;
@@ -326,8 +337,10 @@ static GstFlowReturn push_ready(GstPeq *self) {
     GstFlowReturn ret = GST_FLOW_OK;
     GstBuffer *buf;
     while ((buf = g_queue_pop_head(&self->ready)) != NULL) {
-        if (ret == GST_FLOW_OK) ret = gst_pad_push(GST_BASE_TRANSFORM_SRC_PAD(self), buf);
-        else gst_buffer_unref(buf);
+        if (ret == GST_FLOW_OK)
+            ret = gst_pad_push(GST_BASE_TRANSFORM_SRC_PAD(self), buf);
+        else
+            gst_buffer_unref(buf);
     }
     return ret;
 }
@@ -351,8 +364,9 @@ static GstFlowReturn handle_input(GstPeq *self, GstBuffer *in) {
     }
     const GstClockTime pts = GST_BUFFER_PTS(in);
     if (GST_CLOCK_TIME_IS_VALID(pts))
-        gst_object_sync_values(GST_OBJECT(self),
-                               gst_segment_to_stream_time(&GST_BASE_TRANSFORM(self)->segment, GST_FORMAT_TIME, pts));
+        gst_object_sync_values(
+            GST_OBJECT(self),
+            gst_segment_to_stream_time(&GST_BASE_TRANSFORM(self)->segment, GST_FORMAT_TIME, pts));
     if (self->need_init) {
         peq_ppp_init(&self->desc);
         self->need_init = FALSE;
@@ -393,8 +407,8 @@ static GstFlowReturn handle_input(GstPeq *self, GstBuffer *in) {
 
     if (self->zp_len == 0) {
         self->zp_len = frame_size;
-        const peq_host_layout layout = {(int32_t)channels(self), (int32_t)frame_size, (int32_t)sample_bytes(self),
-                                        planar(self) ? 1 : 0};
+        const peq_host_layout layout = {(int32_t)channels(self), (int32_t)frame_size,
+                                        (int32_t)sample_bytes(self), planar(self) ? 1 : 0};
         peq_host_align_start(&self->aligner, &layout);
     }
     adapter_push(self, in);
@@ -428,34 +442,34 @@ static gboolean same_format(const GstAudioInfo *a, const GstAudioInfo *b) {
 static gboolean gst_peq_sink_event(GstBaseTransform *trans, GstEvent *event) {
     GstPeq *self = GST_PEQ(trans);
     switch (GST_EVENT_TYPE(event)) {
-    case GST_EVENT_EOS:
-    case GST_EVENT_STREAM_START:
-        drain(self);
-        push_ready(self);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
-            self->need_init = TRUE;
-            self->have_base = FALSE;
-        }
-        break;
-    case GST_EVENT_CAPS: {
-        /* Audio held in the old format goes out before the new caps. */
-        GstCaps *caps;
-        GstAudioInfo info;
-        gst_event_parse_caps(event, &caps);
-        if (self->have_info && gst_audio_info_from_caps(&info, caps) &&
-            !(same_format(&info, &self->last_info) &&
-              GST_AUDIO_INFO_RATE(&info) == GST_AUDIO_INFO_RATE(&self->last_info))) {
+        case GST_EVENT_EOS:
+        case GST_EVENT_STREAM_START:
             drain(self);
             push_ready(self);
+            if (GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START) {
+                self->need_init = TRUE;
+                self->have_base = FALSE;
+            }
+            break;
+        case GST_EVENT_CAPS: {
+            /* Audio held in the old format goes out before the new caps. */
+            GstCaps *caps;
+            GstAudioInfo info;
+            gst_event_parse_caps(event, &caps);
+            if (self->have_info && gst_audio_info_from_caps(&info, caps) &&
+                !(same_format(&info, &self->last_info) &&
+                  GST_AUDIO_INFO_RATE(&info) == GST_AUDIO_INFO_RATE(&self->last_info))) {
+                drain(self);
+                push_ready(self);
+            }
+            break;
         }
-        break;
-    }
-    case GST_EVENT_FLUSH_STOP:
-        discard(self);
-        self->need_init = TRUE;
-        break;
-    default:
-        break;
+        case GST_EVENT_FLUSH_STOP:
+            discard(self);
+            self->need_init = TRUE;
+            break;
+        default:
+            break;
     }
     return GST_BASE_TRANSFORM_CLASS(gst_peq_parent_class)->sink_event(trans, event);
 }
@@ -468,14 +482,16 @@ static gboolean gst_peq_setup(GstAudioFilter *filter, const GstAudioInfo *info) 
      * peq tool and the ALSA plug-in apply it). */
     char problem[700];
     GST_OBJECT_LOCK(self);
-    const int refused = peq_host_record_check(GST_AUDIO_INFO_RATE(info), &self->props, problem, sizeof problem);
+    const int refused =
+        peq_host_record_check(GST_AUDIO_INFO_RATE(info), &self->props, problem, sizeof problem);
     GST_OBJECT_UNLOCK(self);
     if (refused != PEQ_HOST_BAND_OK) {
         /* Negotiation retries the caps: one error says it. */
         if (!self->rate_refused)
-            GST_ELEMENT_ERROR(self, STREAM, FORMAT,
-                              ("peq cannot run its settings at %d Hz: %s.", GST_AUDIO_INFO_RATE(info), problem),
-                              ("%s", problem));
+            GST_ELEMENT_ERROR(
+                self, STREAM, FORMAT,
+                ("peq cannot run its settings at %d Hz: %s.", GST_AUDIO_INFO_RATE(info), problem),
+                ("%s", problem));
         self->rate_refused = TRUE;
         return FALSE;
     }
@@ -512,7 +528,8 @@ static gboolean gst_peq_query(GstBaseTransform *trans, GstPadDirection direction
         gst_query_parse_latency(query, &live, &min, &max);
         const GstClockTime ours = latency(self);
         GST_DEBUG_OBJECT(self, "latency %" GST_TIME_FORMAT, GST_TIME_ARGS(ours));
-        gst_query_set_latency(query, live, min + ours, GST_CLOCK_TIME_IS_VALID(max) ? max + ours : max);
+        gst_query_set_latency(query, live, min + ours,
+                              GST_CLOCK_TIME_IS_VALID(max) ? max + ours : max);
         return TRUE;
     }
     if (direction == GST_PAD_SINK && GST_QUERY_TYPE(query) == GST_QUERY_DRAIN) {
@@ -523,24 +540,29 @@ static gboolean gst_peq_query(GstBaseTransform *trans, GstPadDirection direction
 }
 
 /* A refused format would otherwise only show as "not-negotiated" upstream. */
-static gboolean gst_peq_accept_caps(GstBaseTransform *trans, GstPadDirection direction, GstCaps *caps) {
+static gboolean gst_peq_accept_caps(GstBaseTransform *trans, GstPadDirection direction,
+                                    GstCaps *caps) {
     GstPeq *self = GST_PEQ(trans);
-    const gboolean ok = GST_BASE_TRANSFORM_CLASS(gst_peq_parent_class)->accept_caps(trans, direction, caps);
+    const gboolean ok =
+        GST_BASE_TRANSFORM_CLASS(gst_peq_parent_class)->accept_caps(trans, direction, caps);
     if (!ok && direction == GST_PAD_SINK && gst_caps_is_fixed(caps) && !self->refusal_posted) {
         GstAudioInfo info;
         self->refusal_posted = TRUE;
         if (gst_audio_info_from_caps(&info, caps) &&
             (GST_AUDIO_INFO_FORMAT(&info) != GST_AUDIO_FORMAT_S16LE &&
              GST_AUDIO_INFO_FORMAT(&info) != GST_AUDIO_FORMAT_S32LE)) {
-            GST_ELEMENT_ERROR(trans, STREAM, FORMAT,
-                              ("peq takes 16-bit or 32-bit signed integer samples (S16LE, S32LE), not %s; "
-                               "put audioconvert in front of it.",
-                               gst_audio_format_to_string(GST_AUDIO_INFO_FORMAT(&info))),
-                              ("refused caps %" GST_PTR_FORMAT, (gpointer)caps));
-        } else if (gst_audio_info_from_caps(&info, caps) && GST_AUDIO_INFO_CHANNELS(&info) > PEQ_MAX_CHANNELS) {
-            GST_ELEMENT_ERROR(trans, STREAM, FORMAT,
-                              ("peq takes 1 to 8 channels, not %d.", GST_AUDIO_INFO_CHANNELS(&info)),
-                              ("refused caps %" GST_PTR_FORMAT, (gpointer)caps));
+            GST_ELEMENT_ERROR(
+                trans, STREAM, FORMAT,
+                ("peq takes 16-bit or 32-bit signed integer samples (S16LE, S32LE), not %s; "
+                 "put audioconvert in front of it.",
+                 gst_audio_format_to_string(GST_AUDIO_INFO_FORMAT(&info))),
+                ("refused caps %" GST_PTR_FORMAT, (gpointer)caps));
+        } else if (gst_audio_info_from_caps(&info, caps) &&
+                   GST_AUDIO_INFO_CHANNELS(&info) > PEQ_MAX_CHANNELS) {
+            GST_ELEMENT_ERROR(
+                trans, STREAM, FORMAT,
+                ("peq takes 1 to 8 channels, not %d.", GST_AUDIO_INFO_CHANNELS(&info)),
+                ("refused caps %" GST_PTR_FORMAT, (gpointer)caps));
         }
     }
     return ok;
@@ -553,7 +575,8 @@ static gboolean gst_peq_start(GstBaseTransform *trans) {
     gchar *path = g_strdup(self->config);
     GST_OBJECT_UNLOCK(self);
     if (error) {
-        GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("Cannot use the settings file %s.", path), ("%s", error));
+        GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("Cannot use the settings file %s.", path),
+                          ("%s", error));
         g_free(error);
         g_free(path);
         return FALSE;
@@ -603,15 +626,16 @@ static void set_config(GstPeq *self, const gchar *path) {
     if (!error && given && running && self->have_info) {
         /* A stream already runs at its rate: refused like a bad file. */
         char problem[700];
-        if (peq_host_record_check(GST_AUDIO_INFO_RATE(&self->last_info), &c, problem, sizeof problem) !=
-                PEQ_HOST_BAND_OK &&
+        if (peq_host_record_check(GST_AUDIO_INFO_RATE(&self->last_info), &c, problem,
+                                  sizeof problem) != PEQ_HOST_BAND_OK &&
             (error = malloc(strlen(problem) + 1)) != NULL)
             memcpy(error, problem, strlen(problem) + 1);
     }
     if (error && running) {
         /* While playing, a broken file leaves the settings as they are. */
         GST_OBJECT_UNLOCK(self);
-        GST_ELEMENT_WARNING(self, RESOURCE, SETTINGS, ("Cannot use the settings file %s; settings unchanged.", path),
+        GST_ELEMENT_WARNING(self, RESOURCE, SETTINGS,
+                            ("Cannot use the settings file %s; settings unchanged.", path),
                             ("%s", error));
         free(error);
         free(warnings);
@@ -638,7 +662,8 @@ static void set_config(GstPeq *self, const gchar *path) {
     if (zp_before != zp_after) post_latency(self);
 }
 
-static void gst_peq_set_property(GObject *object, guint prop_id, const GValue *value, GParamSpec *pspec) {
+static void gst_peq_set_property(GObject *object, guint prop_id, const GValue *value,
+                                 GParamSpec *pspec) {
     GstPeq *self = GST_PEQ(object);
     if (prop_id == PROP_CONFIG) {
         set_config(self, g_value_get_string(value));
@@ -650,25 +675,34 @@ static void gst_peq_set_property(GObject *object, guint prop_id, const GValue *v
     GST_OBJECT_LOCK(self);
     peq_frame_params *s = &self->props;
     switch (prop_id) {
-    case PROP_SCENE: s->scene_select = g_value_get_int(value); break;
-    case PROP_MASTER_GAIN: s->master_gain = (gint32)lround(g_value_get_double(value) * 10.0); break;
-    case PROP_ZERO_PHASE:
-        latency_changed = (s->zero_phase != 0) != (g_value_get_boolean(value) != FALSE);
-        s->zero_phase = g_value_get_boolean(value) ? 1 : 0;
-        break;
-    case PROP_MAX_UPDATES:
-        if (peq_host_max_updates_problem("max-updates", g_value_get_int(value), refused, sizeof refused)) {
-            kept_max_updates = s->max_updates;
+        case PROP_SCENE:
+            s->scene_select = g_value_get_int(value);
             break;
-        }
-        s->max_updates = g_value_get_int(value);
-        break;
-    case PROP_FRAME_SIZE:
-        latency_changed = s->zero_phase && self->frame_size != g_value_get_uint(value);
-        self->frame_size = g_value_get_uint(value);
-        break;
-    case PROP_CHANNEL_MASK: s->channel_mask = (gint32)g_value_get_uint(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec); break;
+        case PROP_MASTER_GAIN:
+            s->master_gain = (gint32)lround(g_value_get_double(value) * 10.0);
+            break;
+        case PROP_ZERO_PHASE:
+            latency_changed = (s->zero_phase != 0) != (g_value_get_boolean(value) != FALSE);
+            s->zero_phase = g_value_get_boolean(value) ? 1 : 0;
+            break;
+        case PROP_MAX_UPDATES:
+            if (peq_host_max_updates_problem("max-updates", g_value_get_int(value), refused,
+                                             sizeof refused)) {
+                kept_max_updates = s->max_updates;
+                break;
+            }
+            s->max_updates = g_value_get_int(value);
+            break;
+        case PROP_FRAME_SIZE:
+            latency_changed = s->zero_phase && self->frame_size != g_value_get_uint(value);
+            self->frame_size = g_value_get_uint(value);
+            break;
+        case PROP_CHANNEL_MASK:
+            s->channel_mask = (gint32)g_value_get_uint(value);
+            break;
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+            break;
     }
     GST_OBJECT_UNLOCK(self);
     /* As GObject reports a value outside a property's range: the element
@@ -682,14 +716,30 @@ static void gst_peq_get_property(GObject *object, guint prop_id, GValue *value, 
     GST_OBJECT_LOCK(self);
     const peq_frame_params *s = &self->props;
     switch (prop_id) {
-    case PROP_SCENE: g_value_set_int(value, s->scene_select); break;
-    case PROP_CONFIG: g_value_set_string(value, self->config); break;
-    case PROP_MASTER_GAIN: g_value_set_double(value, s->master_gain / 10.0); break; /* as the record holds it */
-    case PROP_ZERO_PHASE: g_value_set_boolean(value, s->zero_phase != 0); break;
-    case PROP_MAX_UPDATES: g_value_set_int(value, s->max_updates); break;
-    case PROP_FRAME_SIZE: g_value_set_uint(value, self->frame_size); break;
-    case PROP_CHANNEL_MASK: g_value_set_uint(value, (guint)s->channel_mask); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec); break;
+        case PROP_SCENE:
+            g_value_set_int(value, s->scene_select);
+            break;
+        case PROP_CONFIG:
+            g_value_set_string(value, self->config);
+            break;
+        case PROP_MASTER_GAIN:
+            g_value_set_double(value, s->master_gain / 10.0);
+            break; /* as the record holds it */
+        case PROP_ZERO_PHASE:
+            g_value_set_boolean(value, s->zero_phase != 0);
+            break;
+        case PROP_MAX_UPDATES:
+            g_value_set_int(value, s->max_updates);
+            break;
+        case PROP_FRAME_SIZE:
+            g_value_set_uint(value, self->frame_size);
+            break;
+        case PROP_CHANNEL_MASK:
+            g_value_set_uint(value, (guint)s->channel_mask);
+            break;
+        default:
+            G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
+            break;
     }
     GST_OBJECT_UNLOCK(self);
 }
@@ -706,8 +756,8 @@ static void gst_peq_class_init(GstPeqClass *klass) {
     GstElementClass *element_class = GST_ELEMENT_CLASS(klass);
     GstBaseTransformClass *trans_class = GST_BASE_TRANSFORM_CLASS(klass);
     GstAudioFilterClass *filter_class = GST_AUDIO_FILTER_CLASS(klass);
-    const GParamFlags flags =
-        G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE;
+    const GParamFlags flags = G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                              GST_PARAM_MUTABLE_PLAYING | GST_PARAM_CONTROLLABLE;
 
     gobject_class->set_property = gst_peq_set_property;
     gobject_class->get_property = gst_peq_get_property;
@@ -715,32 +765,37 @@ static void gst_peq_class_init(GstPeqClass *klass) {
 
     g_object_class_install_property(
         gobject_class, PROP_SCENE,
-        g_param_spec_int("scene", "Scene", "Preset scene 1 to 22, or 0 for the custom groups of the settings file",
-                         0, PEQ_SCENE_COUNT, 0, flags));
+        g_param_spec_int("scene", "Scene",
+                         "Preset scene 1 to 22, or 0 for the custom groups of the settings file", 0,
+                         PEQ_SCENE_COUNT, 0, flags));
     g_object_class_install_property(
         gobject_class, PROP_CONFIG,
-        g_param_spec_string("config", "Settings file",
-                            "JSON settings file, as for peq process --config; it sets the scene or custom groups, "
-                            "the channel map and the other properties it names (later properties override it)",
-                            NULL, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
+        g_param_spec_string(
+            "config", "Settings file",
+            "JSON settings file, as for peq process --config; it sets the scene or custom groups, "
+            "the channel map and the other properties it names (later properties override it)",
+            NULL, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
     g_object_class_install_property(
         gobject_class, PROP_MASTER_GAIN,
-        g_param_spec_double("master-gain", "Master gain",
-                            "Master gain in dB as the frame record carries it; the library applies it 6 dB lower, "
-                            "in 0.5 dB steps",
-                            MASTER_GAIN_MIN, MASTER_GAIN_MAX, 0.0, flags));
+        g_param_spec_double(
+            "master-gain", "Master gain",
+            "Master gain in dB as the frame record carries it; the library applies it 6 dB lower, "
+            "in 0.5 dB steps",
+            MASTER_GAIN_MIN, MASTER_GAIN_MAX, 0.0, flags));
     g_object_class_install_property(
         gobject_class, PROP_ZERO_PHASE,
-        g_param_spec_boolean("zero-phase", "Zero phase",
-                             "Zero-phase block filtering (latency of two frames; scene gains halved on entry, the "
-                             "custom bands of config act twice at their full gain, as on the device)",
-                             FALSE, flags));
+        g_param_spec_boolean(
+            "zero-phase", "Zero phase",
+            "Zero-phase block filtering (latency of two frames; scene gains halved on entry, the "
+            "custom bands of config act twice at their full gain, as on the device)",
+            FALSE, flags));
     g_object_class_install_property(
         gobject_class, PROP_MAX_UPDATES,
-        g_param_spec_int("max-updates", "Maximum updates",
-                         "Band designs per frame while the coefficients regenerate (-1: all at once; 0 is "
-                         "refused, it would never finish and every frame would stay unfiltered)",
-                         PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MAX, PEQ_DEFAULT_MAX_UPDATES, flags));
+        g_param_spec_int(
+            "max-updates", "Maximum updates",
+            "Band designs per frame while the coefficients regenerate (-1: all at once; 0 is "
+            "refused, it would never finish and every frame would stay unfiltered)",
+            PEQ_MAX_UPDATES_ALL, PEQ_MAX_UPDATES_MAX, PEQ_DEFAULT_MAX_UPDATES, flags));
     g_object_class_install_property(
         gobject_class, PROP_FRAME_SIZE,
         g_param_spec_uint("frame-size", "Frame size",
@@ -750,9 +805,10 @@ static void gst_peq_class_init(GstPeqClass *klass) {
                           G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
     g_object_class_install_property(
         gobject_class, PROP_CHANNEL_MASK,
-        g_param_spec_uint("channel-mask", "Channel mask",
-                          "Channels to filter, bit c for channel c; the others get the master gain only",
-                          0, ALL_CHANNELS, ALL_CHANNELS, flags));
+        g_param_spec_uint(
+            "channel-mask", "Channel mask",
+            "Channels to filter, bit c for channel c; the others get the master gain only", 0,
+            ALL_CHANNELS, ALL_CHANNELS, flags));
 
     gst_element_class_set_static_metadata(
         element_class, "Parametric equalizer", "Filter/Effect/Audio",
@@ -790,5 +846,5 @@ static gboolean plugin_init(GstPlugin *plugin) {
 
 #define PACKAGE "peq"
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, peq,
-                  "Bit-exact fixed-point parametric equalizer (the peq library as an audio filter)", plugin_init,
-                  PEQ_VERSION, "Proprietary", "peq", "peq")
+                  "Bit-exact fixed-point parametric equalizer (the peq library as an audio filter)",
+                  plugin_init, PEQ_VERSION, "Proprietary", "peq", "peq")

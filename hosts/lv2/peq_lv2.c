@@ -56,7 +56,9 @@ static int32_t to_fixed(float x) {
     return (int32_t)(v < 0.0 ? -floor(0.5 - v) : floor(v + 0.5));
 }
 
-static float to_float(int32_t s) { return (float)((double)s * (1.0 / 2147483648.0)); }
+static float to_float(int32_t s) {
+    return (float)((double)s * (1.0 / 2147483648.0));
+}
 
 /* ---- controls to the frame record --------------------------------------- */
 
@@ -66,7 +68,9 @@ static float control(const Peq *self, int i) {
     return v < self->low[i] ? self->low[i] : v > self->high[i] ? self->high[i] : v;
 }
 
-static int32_t tenths(double v) { return (int32_t)lround(v * 10.0); }
+static int32_t tenths(double v) {
+    return (int32_t)lround(v * 10.0);
+}
 
 static void read_controls(Peq *self) {
     peq_frame_params *p = &self->params;
@@ -121,7 +125,8 @@ static void prime(Peq *self) {
     peq_frame_params p = self->params;
     p.frame_len = PEQ_LV2_FRAME;
     memset(self->frames[0], 0, sizeof self->frames[0]);
-    peq_host_prime(&self->desc, &p, self->frames[0], self->frames[1], &self->report, PEQ_HOST_PRIMING_LIMIT);
+    peq_host_prime(&self->desc, &p, self->frames[0], self->frames[1], &self->report,
+                   PEQ_HOST_PRIMING_LIMIT);
     self->primed = 1;
 }
 
@@ -138,13 +143,14 @@ static void reset_framing(Peq *self, int zero_phase) {
 /* The frame neither played nor held by the aligner. */
 static int32_t *spare_frame(Peq *self) {
     for (int i = 0;; ++i)
-        if (self->frames[i] != self->done && (void *)self->frames[i] != self->aligner.held) return self->frames[i];
+        if (self->frames[i] != self->done && (void *)self->frames[i] != self->aligner.held)
+            return self->frames[i];
 }
 
 /* ---- LV2 ----------------------------------------------------------------- */
 
-static LV2_Handle instantiate(const LV2_Descriptor *descriptor, double rate, const char *bundle_path,
-                              const LV2_Feature *const *features) {
+static LV2_Handle instantiate(const LV2_Descriptor *descriptor, double rate,
+                              const char *bundle_path, const LV2_Feature *const *features) {
     (void)bundle_path;
     (void)features;
     Peq *self = calloc(1, sizeof *self);
@@ -178,10 +184,14 @@ static LV2_Handle instantiate(const LV2_Descriptor *descriptor, double rate, con
 static void connect_port(LV2_Handle instance, uint32_t port, void *data) {
     Peq *self = instance;
     const uint32_t c = self->channels;
-    if (port < c) self->in[port] = data;
-    else if (port < 2 * c) self->out[port - c] = data;
-    else if (port - 2 * c < PEQ_LV2_LATENCY) self->control[port - 2 * c] = data;
-    else if (port - 2 * c == PEQ_LV2_LATENCY) self->latency = data;
+    if (port < c)
+        self->in[port] = data;
+    else if (port < 2 * c)
+        self->out[port - c] = data;
+    else if (port - 2 * c < PEQ_LV2_LATENCY)
+        self->control[port - 2 * c] = data;
+    else if (port - 2 * c == PEQ_LV2_LATENCY)
+        self->latency = data;
 }
 
 static void activate(LV2_Handle instance) {
@@ -222,7 +232,8 @@ static void run_zero_phase(Peq *self, uint32_t n) {
             run_frame(self, self->fill, PEQ_LV2_FRAME);
             /* Nothing is whole after the first frame: its filtered channels
              * lie before the stream, and silence goes on playing. */
-            int32_t *whole = peq_host_align(&self->aligner, self->fill, (uint32_t)self->params.channel_mask);
+            int32_t *whole =
+                peq_host_align(&self->aligner, self->fill, (uint32_t)self->params.channel_mask);
             if (whole) self->done = whole;
             self->fill = spare_frame(self);
             self->filled = 0;
@@ -241,8 +252,10 @@ static void run(LV2_Handle instance, uint32_t n) {
     if (self->latency) *self->latency = self->zero_phase ? (float)PEQ_LV2_ZERO_PHASE_LATENCY : 0.0f;
     for (uint32_t c = 0; c < self->channels; ++c)
         if (!self->in[c] || !self->out[c]) return;
-    if (self->zero_phase) run_zero_phase(self, n);
-    else run_real_time(self, n);
+    if (self->zero_phase)
+        run_zero_phase(self, n);
+    else
+        run_real_time(self, n);
 }
 
 static void cleanup(LV2_Handle instance) {

@@ -34,32 +34,41 @@ static void audio_port(FILE *f, int index, int input, int channel, int channels)
     fprintf(f, "    [\n        a lv2:AudioPort , lv2:%s ;\n", input ? "InputPort" : "OutputPort");
     fprintf(f, "        lv2:index %d ;\n", index);
     fprintf(f, "        lv2:symbol \"%s_%d\" ;\n", input ? "in" : "out", channel + 1);
-    if (channels == 1) fprintf(f, "        lv2:name \"%s\"\n    ]", input ? "Input" : "Output");
-    else fprintf(f, "        lv2:name \"%s %s\"\n    ]", input ? "Input" : "Output", side[channel]);
+    if (channels == 1)
+        fprintf(f, "        lv2:name \"%s\"\n    ]", input ? "Input" : "Output");
+    else
+        fprintf(f, "        lv2:name \"%s %s\"\n    ]", input ? "Input" : "Output", side[channel]);
 }
 
 static void control_port(FILE *f, int index, int control) {
     const peq_lv2_control_desc d = peq_lv2_control(control);
     const int output = d.kind == PEQ_LV2_KIND_LATENCY;
-    fprintf(f, "    [\n        a lv2:ControlPort , lv2:%s ;\n", output ? "OutputPort" : "InputPort");
-    fprintf(f, "        lv2:index %d ;\n        lv2:symbol \"%s\" ;\n        lv2:name \"%s\" ;\n", index, d.symbol,
-            d.name);
-    fprintf(f, "        lv2:default %g ;\n        lv2:minimum %g ;\n        lv2:maximum %g", d.def, d.min, d.max);
+    fprintf(f, "    [\n        a lv2:ControlPort , lv2:%s ;\n",
+            output ? "OutputPort" : "InputPort");
+    fprintf(f, "        lv2:index %d ;\n        lv2:symbol \"%s\" ;\n        lv2:name \"%s\" ;\n",
+            index, d.symbol, d.name);
+    fprintf(f, "        lv2:default %g ;\n        lv2:minimum %g ;\n        lv2:maximum %g", d.def,
+            d.min, d.max);
     if (d.unit) fprintf(f, " ;\n        units:unit units:%s", d.unit);
     if (d.logarithmic) fprintf(f, " ;\n        lv2:portProperty pprops:logarithmic");
     if (d.kind == PEQ_LV2_KIND_TOGGLE) fprintf(f, " ;\n        lv2:portProperty lv2:toggled");
     if (output) {
-        fprintf(f, " ;\n        lv2:designation lv2:latency ;\n"
-                   "        lv2:portProperty lv2:reportsLatency , lv2:integer");
+        fprintf(f,
+                " ;\n        lv2:designation lv2:latency ;\n"
+                "        lv2:portProperty lv2:reportsLatency , lv2:integer");
     }
     if (d.kind == PEQ_LV2_KIND_ENUM) {
-        fprintf(f, " ;\n        lv2:portProperty lv2:integer , lv2:enumeration ;\n        lv2:scalePoint");
+        fprintf(
+            f,
+            " ;\n        lv2:portProperty lv2:integer , lv2:enumeration ;\n        lv2:scalePoint");
         if (control == PEQ_LV2_SCENE) {
             fprintf(f, " [ rdfs:label \"Custom\" ; rdf:value 0 ]");
-            for (int s = 1; s <= (int)d.max; ++s) fprintf(f, " ,\n            [ rdfs:label \"Scene %d\" ; rdf:value %d ]", s, s);
+            for (int s = 1; s <= (int)d.max; ++s)
+                fprintf(f, " ,\n            [ rdfs:label \"Scene %d\" ; rdf:value %d ]", s, s);
         } else {
             static const char *const types[4] = {"Off", "Peak", "Low shelf", "High shelf"};
-            for (int t = 0; t < 4; ++t) fprintf(f, "%s [ rdfs:label \"%s\" ; rdf:value %d ]", t ? " ," : "", types[t], t);
+            for (int t = 0; t < 4; ++t)
+                fprintf(f, "%s [ rdfs:label \"%s\" ; rdf:value %d ]", t ? " ," : "", types[t], t);
         }
     }
     fprintf(f, "\n    ]");
@@ -69,9 +78,13 @@ static void plugin(FILE *f, const char *uri, int channels, const char *version) 
     int minor = 0, micro = 0;
     sscanf(version, "%*d.%d.%d", &minor, &micro);
     fprintf(f, "<%s>\n    a lv2:Plugin , lv2:ParaEQPlugin ;\n", uri);
-    fprintf(f, "    doap:name \"peq parametric equalizer (%s)\" ;\n", channels == 1 ? "mono" : "stereo");
-    fprintf(f, "    rdfs:comment \"Bit-exact fixed-point parametric equalizer: 22 preset scenes or ten custom bands, "
-               "real time or zero phase. Samples pass the fixed-point library as 32-bit integers.\" ;\n");
+    fprintf(f, "    doap:name \"peq parametric equalizer (%s)\" ;\n",
+            channels == 1 ? "mono" : "stereo");
+    fprintf(
+        f,
+        "    rdfs:comment \"Bit-exact fixed-point parametric equalizer: 22 preset scenes or ten "
+        "custom bands, "
+        "real time or zero phase. Samples pass the fixed-point library as 32-bit integers.\" ;\n");
     fprintf(f, "    lv2:minorVersion %d ;\n    lv2:microVersion %d ;\n", minor, micro);
     fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable ;\n    lv2:port\n");
     int index = 0;
@@ -98,8 +111,9 @@ int main(int argc, char **argv) {
     FILE *m = open_in(argv[1], "manifest.ttl");
     fputs(prefixes, m);
     for (int i = 0; i < 2; ++i)
-        fprintf(m, "<%s>\n    a lv2:Plugin ;\n    lv2:binary <%s> ;\n    rdfs:seeAlso <peq.ttl> .\n\n", uris[i],
-                argv[2]);
+        fprintf(m,
+                "<%s>\n    a lv2:Plugin ;\n    lv2:binary <%s> ;\n    rdfs:seeAlso <peq.ttl> .\n\n",
+                uris[i], argv[2]);
     FILE *d = open_in(argv[1], "peq.ttl");
     fputs(prefixes, d);
     plugin(d, uris[0], 1, argv[3]);

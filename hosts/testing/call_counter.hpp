@@ -45,21 +45,21 @@ extern "C" void *realloc(void *p, size_t n) {
 }
 
 // Every way in: the C library's names, and the 64-bit ones libstdc++ uses.
-#define PEQ_COUNT_OPEN(name)                                                              \
-    extern "C" int name(const char *path, int flags, ...) {                               \
-        if (peq_calls::counting) ++peq_calls::opens;                                      \
-        va_list ap;                                                                       \
-        va_start(ap, flags);                                                              \
-        const auto mode = static_cast<mode_t>(va_arg(ap, int));                           \
-        va_end(ap);                                                                       \
+#define PEQ_COUNT_OPEN(name)                                                                 \
+    extern "C" int name(const char *path, int flags, ...) {                                  \
+        if (peq_calls::counting) ++peq_calls::opens;                                         \
+        va_list ap;                                                                          \
+        va_start(ap, flags);                                                                 \
+        const auto mode = static_cast<mode_t>(va_arg(ap, int));                              \
+        va_end(ap);                                                                          \
         static const auto next = peq_calls::next_of<int (*)(const char *, int, ...)>(#name); \
-        return next(path, flags, mode);                                                   \
+        return next(path, flags, mode);                                                      \
     }
-#define PEQ_COUNT_FOPEN(name)                                                                     \
-    extern "C" FILE *name(const char *path, const char *how) {                                    \
-        if (peq_calls::counting) ++peq_calls::opens;                                              \
+#define PEQ_COUNT_FOPEN(name)                                                                      \
+    extern "C" FILE *name(const char *path, const char *how) {                                     \
+        if (peq_calls::counting) ++peq_calls::opens;                                               \
         static const auto next = peq_calls::next_of<FILE *(*)(const char *, const char *)>(#name); \
-        return next(path, how);                                                                   \
+        return next(path, how);                                                                    \
     }
 PEQ_COUNT_OPEN(open)
 PEQ_COUNT_OPEN(open64)

@@ -45,7 +45,9 @@ uint32_t le32(const unsigned char *p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t le16(const unsigned char *p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 [[noreturn]] void die(const std::string &msg) {
     std::fprintf(stderr, "wav_tool: %s\n", msg.c_str());
@@ -55,7 +57,8 @@ uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1]
 Wav read_wav(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) die(path + ": cannot open");
-    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(d.data() + 8, "WAVE", 4))
         die(path + ": not a RIFF WAVE file");
     Wav w;
@@ -73,14 +76,16 @@ Wav read_wav(const std::string &path) {
             w.bits = le16(d.data() + body + 14);
             if (tag == 0xFFFE && len >= 26) tag = le16(d.data() + body + 24);
             if (tag != 1) die(path + ": not integer PCM (format tag " + std::to_string(tag) + ")");
-            if (w.bits != 16 && w.bits != 32) die(path + ": " + std::to_string(w.bits) + "-bit samples");
+            if (w.bits != 16 && w.bits != 32)
+                die(path + ": " + std::to_string(w.bits) + "-bit samples");
             have_fmt = true;
         } else if (!std::memcmp(h, "data", 4)) {
             if (!have_fmt) die(path + ": data before fmt");
             // A header written before the length was known may claim more.
             len = std::min(len, d.size() - body);
             const size_t width = static_cast<size_t>(w.bits / 8);
-            const size_t n = len / width / static_cast<size_t>(w.channels) * static_cast<size_t>(w.channels);
+            const size_t n =
+                len / width / static_cast<size_t>(w.channels) * static_cast<size_t>(w.channels);
             w.samples.resize(n);
             for (size_t i = 0; i < n; ++i) {
                 const unsigned char *s = d.data() + body + i * width;
@@ -122,8 +127,10 @@ void write_wav(const std::string &path, const Wav &w) {
     put32(v, data_len);
     for (int32_t s : w.samples) {
         const auto u = static_cast<uint32_t>(s);
-        if (w.bits == 16) put16(v, u >> 16);
-        else put32(v, u);
+        if (w.bits == 16)
+            put16(v, u >> 16);
+        else
+            put32(v, u);
     }
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(v.data()), static_cast<std::streamsize>(v.size()));
@@ -139,11 +146,13 @@ struct Args {
     Args(int argc, char **argv) {
         for (int i = 2; i < argc; ++i) {
             std::string a = argv[i];
-            if (a == "--expect-different") flags.push_back(a);
+            if (a == "--expect-different")
+                flags.push_back(a);
             else if (a.rfind("--", 0) == 0) {
                 if (i + 1 >= argc) die("missing value for " + a);
                 opt.emplace_back(a.substr(2), argv[++i]);
-            } else pos.push_back(a);
+            } else
+                pos.push_back(a);
         }
     }
     bool has(const std::string &name) const {
@@ -181,13 +190,16 @@ int gen(const Args &a) {
         for (int c = 0; c < w.channels; ++c) {
             double x = 0;
             for (int t = 0; t < 5; ++t)
-                x += 0.09 * std::sin(2.0 * M_PI * tones[t] * (1.0 + 0.07 * c) * static_cast<double>(k) / w.rate + t);
+                x += 0.09 * std::sin(2.0 * M_PI * tones[t] * (1.0 + 0.07 * c) *
+                                         static_cast<double>(k) / w.rate +
+                                     t);
             seed = seed * 1664525u + 1013904223u;
             x += 0.02 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
             const double full = w.bits == 16 ? 32768.0 : 2147483648.0;
             auto v = static_cast<int64_t>(std::lround(x * full));
             auto s = w.bits == 16 ? static_cast<uint32_t>(v) << 16 : static_cast<uint32_t>(v);
-            w.samples[static_cast<size_t>(k * w.channels + c)] = static_cast<int32_t>(s & ~(step - 1));
+            w.samples[static_cast<size_t>(k * w.channels + c)] =
+                static_cast<int32_t>(s & ~(step - 1));
         }
     write_wav(a.pos[0], w);
     return 0;
@@ -196,8 +208,11 @@ int gen(const Args &a) {
 int pad(const Args &a) {
     if (a.pos.size() != 2) die("pad IN OUT --frames N [--front F]");
     Wav w = read_wav(a.pos[0]);
-    w.samples.resize(w.samples.size() + static_cast<size_t>(a.num("frames", 0)) * static_cast<size_t>(w.channels), 0);
-    w.samples.insert(w.samples.begin(), static_cast<size_t>(a.num("front", 0)) * static_cast<size_t>(w.channels), 0);
+    w.samples.resize(w.samples.size() +
+                         static_cast<size_t>(a.num("frames", 0)) * static_cast<size_t>(w.channels),
+                     0);
+    w.samples.insert(w.samples.begin(),
+                     static_cast<size_t>(a.num("front", 0)) * static_cast<size_t>(w.channels), 0);
     write_wav(a.pos[1], w);
     return 0;
 }
@@ -212,15 +227,17 @@ int wrap(const Args &a) {
     if (w.channels < 1) die("--channels 1 or more");
     std::ifstream in(a.pos[0], std::ios::binary);
     if (!in) die(a.pos[0] + ": cannot open");
-    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
     const size_t frame_bytes = static_cast<size_t>(w.bits / 8 * w.channels);
     if (d.size() % frame_bytes)
         die(a.pos[0] + ": " + std::to_string(d.size()) + " bytes are not whole frames of " +
             std::to_string(frame_bytes));
     w.samples.resize(d.size() / static_cast<size_t>(w.bits / 8));
     for (size_t i = 0; i < w.samples.size(); ++i)
-        w.samples[i] = w.bits == 16 ? static_cast<int32_t>(static_cast<uint32_t>(le16(d.data() + 2 * i)) << 16)
-                                    : static_cast<int32_t>(le32(d.data() + 4 * i));
+        w.samples[i] =
+            w.bits == 16 ? static_cast<int32_t>(static_cast<uint32_t>(le16(d.data() + 2 * i)) << 16)
+                         : static_cast<int32_t>(le32(d.data() + 4 * i));
     write_wav(a.pos[1], w);
     return 0;
 }
@@ -236,8 +253,8 @@ int compare(const Args &a) {
     const int64_t tol = a.num("tolerance", 0);
     const bool expect_different = a.has("expect-different");
     if (act.channels != exp.channels || act.rate != exp.rate) {
-        std::printf("format differs: %d channels at %d Hz, expected %d channels at %d Hz\n", act.channels,
-                    act.rate, exp.channels, exp.rate);
+        std::printf("format differs: %d channels at %d Hz, expected %d channels at %d Hz\n",
+                    act.channels, act.rate, exp.channels, exp.rate);
         return 1;
     }
     if (act.frames() != length) {
@@ -265,9 +282,11 @@ int compare(const Args &a) {
                 worst_at = k;
             }
         }
-    std::printf("%ld frames x %d channels, largest difference %lld (frame %ld), tolerance %lld, %ld beyond\n",
-                length, act.channels, static_cast<long long>(worst), worst_at, static_cast<long long>(tol),
-                mismatches);
+    std::printf(
+        "%ld frames x %d channels, largest difference %lld (frame %ld), tolerance %lld, %ld "
+        "beyond\n",
+        length, act.channels, static_cast<long long>(worst), worst_at, static_cast<long long>(tol),
+        mismatches);
     if (expect_different) return mismatches > 0 ? 0 : 1;
     return mismatches == 0 ? 0 : 1;
 }

@@ -31,7 +31,8 @@ extern "C" {
 /* Status codes of the entry points. */
 #define PEQ_OK 0
 #define PEQ_ERR_BAD_MEM 51   /* no descriptor, no block, a block too small or misaligned */
-#define PEQ_ERR_BAD_FRAME 52 /* no descriptor, record or instance, or a frame outside the limits */
+#define PEQ_ERR_BAD_FRAME 52 /* no descriptor, record or instance, or a frame outside the limits \
+                              */
 
 #define PEQ_INIT_MARKER 2097 /* init_marker once the first frame is set up */
 #define PEQ_INFO_TAG 109     /* report word 12 */
@@ -68,9 +69,9 @@ typedef struct peq_ppp_desc {
 
 /* Host to library, once per frame. */
 typedef struct peq_frame_params {
-    const void *in_buf;   /* N x channel_count samples */
-    void *out_buf;        /* same size and layout; may equal in_buf */
-    int32_t frame_len;    /* N, samples per channel */
+    const void *in_buf; /* N x channel_count samples */
+    void *out_buf;      /* same size and layout; may equal in_buf */
+    int32_t frame_len;  /* N, samples per channel */
     int32_t reserved3;
     int32_t bits_per_sample; /* 16: int16 samples, anything else: int32 samples */
     int32_t planar;          /* 0 interleaved, nonzero planar */
@@ -98,7 +99,7 @@ typedef struct peq_frame_info {
     int32_t total_samples; /* frame_len x channel_count */
     int32_t channel_volume[PEQ_MAX_CHANNELS];
     int32_t passthru_a;
-    int32_t info_tag; /* PEQ_INFO_TAG */
+    int32_t info_tag;      /* PEQ_INFO_TAG */
     int32_t reserved13[8]; /* never written by the library */
     int32_t group_map;
     int32_t band_count[PEQ_MAX_GROUPS];

@@ -158,10 +158,8 @@ PEQ_API void peq_update_info(const peq_instance *inst, peq_frame_info *info);
 /* Filter design: each returns the scale it stored. */
 PEQ_API int32_t generate_coef(int32_t sample_rate, const peq_band *band, peq_coef *coef);
 PEQ_API int32_t filterdesign_peak(int32_t sample_rate, const peq_band *band, peq_coef *coef);
-PEQ_API int32_t filterdesign_shelving(int32_t sample_rate, const peq_band *band,
-                                      peq_coef *coef);
-PEQ_API int32_t filterdesign_crossover(int32_t sample_rate, const peq_band *band,
-                                       peq_coef *coef);
+PEQ_API int32_t filterdesign_shelving(int32_t sample_rate, const peq_band *band, peq_coef *coef);
+PEQ_API int32_t filterdesign_crossover(int32_t sample_rate, const peq_band *band, peq_coef *coef);
 
 #ifdef __cplusplus
 }

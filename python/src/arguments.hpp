@@ -16,17 +16,19 @@ namespace py = pybind11;
 
 // scene number, config dict, or a file's path or an import's text (str or
 // os.PathLike), with the overrides of the tool's command line.
-SettingsRequest settings_request(const py::object &settings, const py::object &master_gain, bool zero_phase,
-                                 const py::object &max_updates, const py::object &filter_channels,
-                                 const py::object &max_error, const std::string &kind);
+SettingsRequest settings_request(const py::object &settings, const py::object &master_gain,
+                                 bool zero_phase, const py::object &max_updates,
+                                 const py::object &filter_channels, const py::object &max_error,
+                                 const std::string &kind);
 
 // Each as a UserWarning at the caller's line.
 void warn_all(const std::vector<std::string> &warnings);
 
 // The keyword arguments of the settings, for the functions' signatures.
-#define PEQ_SETTINGS_KWARGS                                                                              \
-    py::arg("master_gain") = py::none(), py::arg("zero_phase") = false, py::arg("max_updates") = py::none(), \
-        py::arg("filter_channels") = py::none(), py::arg("max_error") = py::none(), py::arg("kind") = ""
+#define PEQ_SETTINGS_KWARGS                                                       \
+    py::arg("master_gain") = py::none(), py::arg("zero_phase") = false,           \
+    py::arg("max_updates") = py::none(), py::arg("filter_channels") = py::none(), \
+    py::arg("max_error") = py::none(), py::arg("kind") = ""
 
 inline constexpr const char *settings_doc = R"(
 settings: a scene number (1 to 22); a config as a dict (the JSON config's

@@ -14,8 +14,8 @@
 namespace peq_python {
 
 struct BandDesign {
-    peq_band band{};                   // record units
-    std::array<int32_t, 6> words{};    // neg_a1, b0, b2, scale, neg_a2, b1
+    peq_band band{};                 // record units
+    std::array<int32_t, 6> words{};  // neg_a1, b0, b2, scale, neg_a2, b1
     int32_t scale = 0;
     std::array<double, 6> designed{};  // scipy SOS row [b0 b1 b2 1 a1 a2] of the double design
     std::array<double, 6> of_words{};  // the same row of the coefficient words
@@ -42,6 +42,7 @@ struct GroupCurves {
 // holds part of the impulse's low end). In zero-phase mode, where an
 // impulse sees only its own block, it is left empty.
 std::vector<GroupCurves> response_curves(const peq_settings::Settings &settings, int rate,
-                                         const std::vector<double> &freqs, bool measure, bool as_device);
+                                         const std::vector<double> &freqs, bool measure,
+                                         bool as_device);
 
 }  // namespace peq_python

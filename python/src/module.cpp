@@ -22,8 +22,9 @@ Kind kind_of(const py::array &a) {
     if (py::isinstance<py::array_t<int32_t>>(a)) return Kind::i32;
     if (py::isinstance<py::array_t<float>>(a)) return Kind::f32;
     if (py::isinstance<py::array_t<double>>(a)) return Kind::f64;
-    throw py::type_error("samples of dtype " + py::str(a.dtype()).cast<std::string>() +
-                         ": give int16, int32, float32 or float64 in the machine's byte order (x.astype(np.int32))");
+    throw py::type_error(
+        "samples of dtype " + py::str(a.dtype()).cast<std::string>() +
+        ": give int16, int32, float32 or float64 in the machine's byte order (x.astype(np.int32))");
 }
 
 // (frames, channels), or (channels, frames) when planar; 1-D for one channel.
@@ -36,40 +37,51 @@ ArrayLayout layout_of(const py::array &a, bool planar, int channels_wanted) {
     l.channels = a.ndim() == 1 ? 1 : static_cast<int>(a.shape(planar ? 0 : 1));
     l.frames = a.ndim() == 1 ? a.shape(0) : a.shape(planar ? 1 : 0);
     if (a.ndim() == 2 && (l.channels < 1 || l.channels > PEQ_MAX_CHANNELS))
-        throw BadValue(std::to_string(l.channels) + " channels" + (planar ? " (shape (channels, frames))" : " (shape (frames, channels))") +
-                       ": the equalizer runs 1 to 8 channels; split the array into parts of at most 8");
+        throw BadValue(
+            std::to_string(l.channels) + " channels" +
+            (planar ? " (shape (channels, frames))" : " (shape (frames, channels))") +
+            ": the equalizer runs 1 to 8 channels; split the array into parts of at most 8");
     if (channels_wanted && l.channels != channels_wanted)
-        throw BadValue("an array of " + std::to_string(l.channels) + " channels for an equalizer of " +
-                       std::to_string(channels_wanted));
+        throw BadValue("an array of " + std::to_string(l.channels) +
+                       " channels for an equalizer of " + std::to_string(channels_wanted));
     if (l.frames == 0) throw BadValue("an empty array: give at least one frame");
     if (!(a.flags() & py::array::c_style))
-        throw BadValue("a non-contiguous array (a slice or a transpose): give np.ascontiguousarray(x)");
+        throw BadValue(
+            "a non-contiguous array (a slice or a transpose): give np.ascontiguousarray(x)");
     return l;
 }
 
 py::array empty_like(const py::array &a, const ArrayLayout &l, int64_t frames) {
     std::vector<py::ssize_t> shape;
-    if (a.ndim() == 1) shape = {frames};
-    else if (l.planar) shape = {l.channels, frames};
-    else shape = {frames, l.channels};
+    if (a.ndim() == 1)
+        shape = {frames};
+    else if (l.planar)
+        shape = {l.channels, frames};
+    else
+        shape = {frames, l.channels};
     return py::array(a.dtype(), shape);
 }
 
 template <typename F>
 void with_kind(Kind k, F f) {
     switch (k) {
-    case Kind::i16: return f(int16_t{});
-    case Kind::i32: return f(int32_t{});
-    case Kind::f32: return f(float{});
-    case Kind::f64: return f(double{});
+        case Kind::i16:
+            return f(int16_t{});
+        case Kind::i32:
+            return f(int32_t{});
+        case Kind::f32:
+            return f(float{});
+        case Kind::f64:
+            return f(double{});
     }
 }
 
 class Equalizer {
-public:
-    Equalizer(int rate, int channels, const py::object &settings, int frame, const py::object &width, bool planar,
-              bool as_device, const py::object &master_gain, bool zero_phase, const py::object &max_updates,
-              const py::object &filter_channels, const py::object &max_error, const std::string &kind) {
+  public:
+    Equalizer(int rate, int channels, const py::object &settings, int frame,
+              const py::object &width, bool planar, bool as_device, const py::object &master_gain,
+              bool zero_phase, const py::object &max_updates, const py::object &filter_channels,
+              const py::object &max_error, const std::string &kind) {
         StreamConfig c;
         c.rate = rate;
         c.channels = channels;
@@ -80,9 +92,10 @@ public:
         if (const auto problem = peq_settings::sample_rate_problem(rate); !problem.empty())
             throw BadValue("the stream's " + problem + "; resample it first");
         std::vector<std::string> warnings;
-        c.settings = resolve_settings(
-            settings_request(settings, master_gain, zero_phase, max_updates, filter_channels, max_error, kind), rate,
-            warnings);
+        c.settings =
+            resolve_settings(settings_request(settings, master_gain, zero_phase, max_updates,
+                                              filter_channels, max_error, kind),
+                             rate, warnings);
         warn_all(warnings);
         stream_ = std::make_unique<Stream>(std::move(c));
     }
@@ -100,7 +113,8 @@ public:
         run_unlocked(lock, [&] {
             with_kind(k, [&](auto zero) {
                 using T = decltype(zero);
-                stream_->process(static_cast<const T *>(x.data()), in, static_cast<T *>(out.mutable_data()), ol);
+                stream_->process(static_cast<const T *>(x.data()), in,
+                                 static_cast<T *>(out.mutable_data()), ol);
             });
         });
         return out;
@@ -109,7 +123,8 @@ public:
     py::array flush(const py::object &like) {
         std::unique_lock<std::mutex> lock(mutex_);
         const StreamConfig &c = stream_->config();
-        const py::dtype dtype = like.is_none() ? py::dtype::of<int32_t>() : py::dtype::from_args(like);
+        const py::dtype dtype =
+            like.is_none() ? py::dtype::of<int32_t>() : py::dtype::from_args(like);
         const py::array probe(dtype, std::vector<py::ssize_t>{0});
         const Kind k = kind_of(probe);
         const int64_t n = stream_->pending();
@@ -136,7 +151,7 @@ public:
     bool one_dim_ = false;
     const Stream &stream() const { return *stream_; }
 
-private:
+  private:
     template <typename F>
     void run_unlocked(std::unique_lock<std::mutex> &lock, F f) {
         std::exception_ptr error;
@@ -157,14 +172,15 @@ private:
 };
 
 // The whole array through one fresh stream: the output has its shape.
-py::array process_array(const py::array &x, int rate, const py::object &settings, int frame, const py::object &width,
-                        bool planar, bool as_device, const py::object &master_gain, bool zero_phase,
-                        const py::object &max_updates, const py::object &filter_channels, const py::object &max_error,
-                        const std::string &kind) {
+py::array process_array(const py::array &x, int rate, const py::object &settings, int frame,
+                        const py::object &width, bool planar, bool as_device,
+                        const py::object &master_gain, bool zero_phase,
+                        const py::object &max_updates, const py::object &filter_channels,
+                        const py::object &max_error, const std::string &kind) {
     const Kind k = kind_of(x);
     const ArrayLayout in = layout_of(x, planar, 0);
-    Equalizer eq(rate, in.channels, settings, frame, width, planar, as_device, master_gain, zero_phase, max_updates,
-                 filter_channels, max_error, kind);
+    Equalizer eq(rate, in.channels, settings, frame, width, planar, as_device, master_gain,
+                 zero_phase, max_updates, filter_channels, max_error, kind);
     Stream &s = const_cast<Stream &>(eq.stream());
     py::array out = empty_like(x, in, in.frames);
     {
@@ -174,7 +190,8 @@ py::array process_array(const py::array &x, int rate, const py::object &settings
             T *o = static_cast<T *>(out.mutable_data());
             const int64_t ready = s.ready_after(in.frames);
             // Planar rows are the whole array's length apart.
-            s.process(static_cast<const T *>(x.data()), in, o, ArrayLayout{in.frames, in.channels, planar});
+            s.process(static_cast<const T *>(x.data()), in, o,
+                      ArrayLayout{in.frames, in.channels, planar});
             // The rest goes behind, in the same array.
             T *rest = planar ? o + ready : o + ready * in.channels;
             s.flush(rest, ArrayLayout{planar ? in.frames : in.frames - ready, in.channels, planar});
@@ -197,7 +214,8 @@ whole array; design(), response(), scenes(), fit() and export() design,
 plot and author settings as the peq tool does.)";
     m.attr("__version__") = PEQ_PYTHON_VERSION;
 
-    py::class_<Equalizer>(m, "Equalizer", (std::string(R"(One library instance, as `peq process` drives it.
+    py::class_<Equalizer>(m, "Equalizer",
+                          (std::string(R"(One library instance, as `peq process` drives it.
 
 Equalizer(rate, channels, settings, frame=256, width=None, planar=False,
           as_device=False, **settings_overrides)
@@ -217,12 +235,13 @@ as_device: the device stream from its first frame (bypass frames, the
     is over, custom gains are sent halved in zero-phase mode and that
     mode's one-frame latency is taken out, as `peq process` does.
 )") + settings_doc)
-                                           .c_str())
-        .def(py::init<int, int, const py::object &, int, const py::object &, bool, bool, const py::object &, bool,
-                      const py::object &, const py::object &, const py::object &, const std::string &>(),
+                              .c_str())
+        .def(py::init<int, int, const py::object &, int, const py::object &, bool, bool,
+                      const py::object &, bool, const py::object &, const py::object &,
+                      const py::object &, const std::string &>(),
              py::arg("rate"), py::arg("channels"), py::arg("settings") = py::none(), py::kw_only(),
-             py::arg("frame") = PEQ_DEFAULT_FRAME_LEN, py::arg("width") = py::none(), py::arg("planar") = false,
-             py::arg("as_device") = false, PEQ_SETTINGS_KWARGS)
+             py::arg("frame") = PEQ_DEFAULT_FRAME_LEN, py::arg("width") = py::none(),
+             py::arg("planar") = false, py::arg("as_device") = false, PEQ_SETTINGS_KWARGS)
         .def(
             "process",
             [](Equalizer &e, const py::array &x) {
@@ -243,28 +262,55 @@ latency taken out, one frame later) in x's kind and orientation; the
 rest waits for the next call or flush(). The GIL is released while the
 library runs. Bad arrays raise TypeError or ValueError and change nothing.)")
         .def(
-            "flush", [](Equalizer &e, const py::object &dtype) { return e.flush(dtype.is_none() ? e.last_dtype : dtype); },
+            "flush",
+            [](Equalizer &e, const py::object &dtype) {
+                return e.flush(dtype.is_none() ? e.last_dtype : dtype);
+            },
             py::arg("dtype") = py::none(), R"(Ends the stream: returns the samples still pending.
 
 The part of a frame left is padded with silence and run (in zero-phase
 mode with one silent frame more), so that all the outputs together are
 as long as all the inputs. The kind is that of the last input unless
 dtype says. The equalizer then starts again, as after reset().)")
-        .def("reset", &Equalizer::reset, "Starts the stream again: a fresh instance (primed unless as_device), nothing pending.")
-        .def_property_readonly("rate", [](const Equalizer &e) { return e.stream().config().rate; }, "Sampling rate in Hz.")
-        .def_property_readonly("channels", [](const Equalizer &e) { return e.stream().config().channels; }, "Channel count.")
-        .def_property_readonly("frame", [](const Equalizer &e) { return e.stream().config().frame_len; }, "Samples per channel per library frame.")
-        .def_property_readonly("width", [](const Equalizer &e) { return e.stream().bits() ? py::object(py::int_(e.stream().bits())) : py::object(py::none()); },
-                               "The library's sample width, 16 or 32 (None until an as-device stream's first input).")
-        .def_property_readonly("planar", [](const Equalizer &e) { return e.stream().config().planar; }, "Arrays are (channels, frames).")
-        .def_property_readonly("as_device", [](const Equalizer &e) { return e.stream().config().as_device; }, "The device stream from its first frame.")
-        .def_property_readonly("pending", [](const Equalizer &e) { return e.stream().pending(); }, "Frames taken in and not yet given out.")
-        .def_property_readonly("priming_frames", [](const Equalizer &e) { return e.stream().priming_frames(); }, "Silent frames run before the audio.")
-        .def_property_readonly("bypass_frames", [](const Equalizer &e) { return e.stream().bypass_frames(); }, "Library frames that came out as bypass frames.");
+        .def(
+            "reset", &Equalizer::reset,
+            "Starts the stream again: a fresh instance (primed unless as_device), nothing pending.")
+        .def_property_readonly(
+            "rate", [](const Equalizer &e) { return e.stream().config().rate; },
+            "Sampling rate in Hz.")
+        .def_property_readonly(
+            "channels", [](const Equalizer &e) { return e.stream().config().channels; },
+            "Channel count.")
+        .def_property_readonly(
+            "frame", [](const Equalizer &e) { return e.stream().config().frame_len; },
+            "Samples per channel per library frame.")
+        .def_property_readonly(
+            "width",
+            [](const Equalizer &e) {
+                return e.stream().bits() ? py::object(py::int_(e.stream().bits()))
+                                         : py::object(py::none());
+            },
+            "The library's sample width, 16 or 32 (None until an as-device stream's first input).")
+        .def_property_readonly(
+            "planar", [](const Equalizer &e) { return e.stream().config().planar; },
+            "Arrays are (channels, frames).")
+        .def_property_readonly(
+            "as_device", [](const Equalizer &e) { return e.stream().config().as_device; },
+            "The device stream from its first frame.")
+        .def_property_readonly(
+            "pending", [](const Equalizer &e) { return e.stream().pending(); },
+            "Frames taken in and not yet given out.")
+        .def_property_readonly(
+            "priming_frames", [](const Equalizer &e) { return e.stream().priming_frames(); },
+            "Silent frames run before the audio.")
+        .def_property_readonly(
+            "bypass_frames", [](const Equalizer &e) { return e.stream().bypass_frames(); },
+            "Library frames that came out as bypass frames.");
 
-    m.def("process", &process_array, py::arg("x"), py::arg("rate"), py::arg("settings") = py::none(), py::kw_only(),
-          py::arg("frame") = PEQ_DEFAULT_FRAME_LEN, py::arg("width") = py::none(), py::arg("planar") = false,
-          py::arg("as_device") = false, PEQ_SETTINGS_KWARGS,
+    m.def("process", &process_array, py::arg("x"), py::arg("rate"),
+          py::arg("settings") = py::none(), py::kw_only(), py::arg("frame") = PEQ_DEFAULT_FRAME_LEN,
+          py::arg("width") = py::none(), py::arg("planar") = false, py::arg("as_device") = false,
+          PEQ_SETTINGS_KWARGS,
           (std::string(R"(Equalizes a whole array in one call: Equalizer.process then flush.
 
 process(x, rate, settings, frame=256, width=None, planar=False,

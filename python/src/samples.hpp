@@ -31,8 +31,10 @@ template <typename T, typename In>
 inline T to_library(In x) {
     if constexpr (is_float_v<In>) {
         const int32_t v = float_to_32(static_cast<double>(x));
-        if constexpr (sizeof(T) == 2) return static_cast<int16_t>(v >> 16);
-        else return v;
+        if constexpr (sizeof(T) == 2)
+            return static_cast<int16_t>(v >> 16);
+        else
+            return v;
     } else if constexpr (sizeof(T) == sizeof(In)) {
         return static_cast<T>(x);
     } else if constexpr (sizeof(T) == 4) {  // 16-bit input, 32-bit path

@@ -6,32 +6,37 @@ namespace peq_python {
 
 // The tool's own ranges and words (tools/peq's check_frame_length).
 void check_frame_length(int frame_len, bool zero_phase) {
-    const std::string zero_phase_range =
-        std::to_string(PEQ_MIN_ZERO_PHASE_FRAME) + " to " + std::to_string(PEQ_MAX_ZERO_PHASE_FRAME);
-    if (zero_phase && (frame_len < PEQ_MIN_ZERO_PHASE_FRAME || frame_len > PEQ_MAX_ZERO_PHASE_FRAME))
+    const std::string zero_phase_range = std::to_string(PEQ_MIN_ZERO_PHASE_FRAME) + " to " +
+                                         std::to_string(PEQ_MAX_ZERO_PHASE_FRAME);
+    if (zero_phase &&
+        (frame_len < PEQ_MIN_ZERO_PHASE_FRAME || frame_len > PEQ_MAX_ZERO_PHASE_FRAME))
         throw BadValue("frame length " + std::to_string(frame_len) +
-                       " is out of range for zero-phase mode: the library takes " + zero_phase_range +
-                       " samples per channel");
+                       " is out of range for zero-phase mode: the library takes " +
+                       zero_phase_range + " samples per channel");
     if (frame_len < 1 || frame_len > max_frame_len)
-        throw BadValue("frame length " + std::to_string(frame_len) + " is out of range: accepted 1 to " +
-                       std::to_string(max_frame_len) + " samples per channel (" + zero_phase_range +
-                       " in zero-phase mode)");
+        throw BadValue("frame length " + std::to_string(frame_len) +
+                       " is out of range: accepted 1 to " + std::to_string(max_frame_len) +
+                       " samples per channel (" + zero_phase_range + " in zero-phase mode)");
 }
 
 void check_stream(const StreamConfig &c) {
     if (c.channels < 1 || c.channels > PEQ_MAX_CHANNELS)
         throw BadValue(std::to_string(c.channels) + " channels: the equalizer runs 1 to " +
-                       std::to_string(PEQ_MAX_CHANNELS) + " channels; split the array into parts of at most " +
+                       std::to_string(PEQ_MAX_CHANNELS) +
+                       " channels; split the array into parts of at most " +
                        std::to_string(PEQ_MAX_CHANNELS));
     if (const auto problem = peq_settings::sample_rate_problem(c.rate); !problem.empty())
         throw BadValue("the stream's " + problem + "; resample it first");
     if (c.bits != 0 && c.bits != 16 && c.bits != 32)
-        throw BadValue("width " + std::to_string(c.bits) + ": the library runs 16- or 32-bit samples");
+        throw BadValue("width " + std::to_string(c.bits) +
+                       ": the library runs 16- or 32-bit samples");
     check_frame_length(c.frame_len, c.settings.zero_phase);
     std::vector<peq_settings::Diagnostic> errors;
     peq_settings::check_stream(c.settings, c.rate, c.channels, errors);
     if (!errors.empty()) {
-        std::string msg = errors.size() == 1 ? "" : std::to_string(errors.size()) + " problems with the settings:";
+        std::string msg = errors.size() == 1
+                              ? ""
+                              : std::to_string(errors.size()) + " problems with the settings:";
         for (const auto &d : errors) msg += (msg.empty() ? "" : "\n  ") + d.str();
         throw BadValue(msg);
     }
@@ -53,8 +58,10 @@ void Stream::start_width(int bits) {
     bits_ = bits;
     const size_t samples = static_cast<size_t>(config_.channels) * config_.frame_len;
     for (int i = 0; i < 3; ++i) {
-        if (bits == 16) b16_[i].assign(samples, 0);
-        else b32_[i].assign(samples, 0);
+        if (bits == 16)
+            b16_[i].assign(samples, 0);
+        else
+            b32_[i].assign(samples, 0);
     }
     reset();
 }
@@ -71,7 +78,8 @@ void Stream::reset() {
         filled_ = taken_ = given_ = frames_run_ = 0;
         return;
     }
-    if (peq_ppp_init(&desc_) != PEQ_OK) throw LibraryError("the library refused to initialise its instance");
+    if (peq_ppp_init(&desc_) != PEQ_OK)
+        throw LibraryError("the library refused to initialise its instance");
     const auto gains = config_.as_device ? peq_settings::ZeroPhaseGains::as_written
                                          : peq_settings::ZeroPhaseGains::delivered;
     record_ = peq_settings::to_record(config_.settings, config_.channels, gains);
@@ -86,16 +94,18 @@ void Stream::reset() {
     filling_ = 0;
     filled_ = taken_ = given_ = frames_run_ = priming_frames_ = bypass_frames_ = 0;
     if (config_.as_device) return;
-    if (bits_ == 16) prime<int16_t>();
-    else prime<int32_t>();
+    if (bits_ == 16)
+        prime<int16_t>();
+    else
+        prime<int32_t>();
 }
 
 namespace {
 
 [[noreturn]] void rejected(int32_t rc, const peq_frame_params &p) {
     throw LibraryError("the library rejected a frame (status " + std::to_string(rc) + ": " +
-                       std::to_string(p.channel_count) + " channels, frame length " + std::to_string(p.frame_len) +
-                       (p.zero_phase ? ", zero-phase" : "") + ")");
+                       std::to_string(p.channel_count) + " channels, frame length " +
+                       std::to_string(p.frame_len) + (p.zero_phase ? ", zero-phase" : "") + ")");
 }
 
 }  // namespace
@@ -104,14 +114,16 @@ template <typename T>
 void Stream::prime() {
     // Buffer 1 gives the silence, 2 takes the output.
     std::fill(buffer<T>(1).begin(), buffer<T>(1).end(), T{0});
-    const peq_host_priming r =
-        peq_host_prime(&desc_, &record_, buffer<T>(1).data(), buffer<T>(2).data(), &info_, PEQ_HOST_PRIMING_LIMIT);
+    const peq_host_priming r = peq_host_prime(&desc_, &record_, buffer<T>(1).data(),
+                                              buffer<T>(2).data(), &info_, PEQ_HOST_PRIMING_LIMIT);
     if (r.status != PEQ_OK) rejected(r.status, record_);
     priming_frames_ = r.frames;
     if (!r.done)
-        throw BadValue("the regeneration sweep did not finish within " + std::to_string(PEQ_HOST_PRIMING_LIMIT) +
-                       " silent frames (max_updates " + std::to_string(record_.max_updates) +
-                       "); give max_updates 1 or more, or as_device=True to keep the bypass frames");
+        throw BadValue(
+            "the regeneration sweep did not finish within " +
+            std::to_string(PEQ_HOST_PRIMING_LIMIT) + " silent frames (max_updates " +
+            std::to_string(record_.max_updates) +
+            "); give max_updates 1 or more, or as_device=True to keep the bypass frames");
 }
 
 template <typename T>
@@ -121,11 +133,13 @@ T *Stream::run_frame(T *frame) {
     if (config_.planar) {
         T *planar = buffer<T>(2).data();
         for (int c = 0; c < C; ++c)
-            for (int i = 0; i < N; ++i) planar[static_cast<size_t>(c) * N + i] = frame[static_cast<size_t>(i) * C + c];
+            for (int i = 0; i < N; ++i)
+                planar[static_cast<size_t>(c) * N + i] = frame[static_cast<size_t>(i) * C + c];
         record_.in_buf = record_.out_buf = planar;
         rc = peq_ppp_frame(&desc_, &record_, &info_);
         for (int i = 0; i < N; ++i)
-            for (int c = 0; c < C; ++c) frame[static_cast<size_t>(i) * C + c] = planar[static_cast<size_t>(c) * N + i];
+            for (int c = 0; c < C; ++c)
+                frame[static_cast<size_t>(i) * C + c] = planar[static_cast<size_t>(c) * N + i];
     } else {
         record_.in_buf = record_.out_buf = frame;
         rc = peq_ppp_frame(&desc_, &record_, &info_);
@@ -136,7 +150,8 @@ T *Stream::run_frame(T *frame) {
     if (!compensate_) return frame;
     // The aligner holds this frame; the one it gives back is free again and
     // takes the next input.
-    T *done = static_cast<T *>(peq_host_align(&aligner_, frame, static_cast<uint32_t>(record_.channel_mask)));
+    T *done = static_cast<T *>(
+        peq_host_align(&aligner_, frame, static_cast<uint32_t>(record_.channel_mask)));
     filling_ ^= 1;
     return done;
 }

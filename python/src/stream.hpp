@@ -49,7 +49,7 @@ void check_frame_length(int frame_len, bool zero_phase);
 void check_stream(const StreamConfig &config);
 
 class Stream {
-public:
+  public:
     explicit Stream(StreamConfig config);
     Stream(const Stream &) = delete;
     Stream &operator=(const Stream &) = delete;
@@ -67,7 +67,8 @@ public:
     // frames it makes ready into `out` (out_layout, ready_after(frames)
     // frames). With bits 0 the first call fixes the width.
     template <typename In, typename Out>
-    void process(const In *in, const ArrayLayout &in_layout, Out *out, const ArrayLayout &out_layout);
+    void process(const In *in, const ArrayLayout &in_layout, Out *out,
+                 const ArrayLayout &out_layout);
     // Pads what is left with silence, runs it (and, with the latency taken
     // out, one silent frame more) and writes the last pending() frames;
     // then the stream starts again, as reset() does.
@@ -76,7 +77,7 @@ public:
     // A fresh instance: the library initialised again (and primed), nothing pending.
     void reset();
 
-private:
+  private:
     template <typename T>
     std::vector<T> &buffer(int i);
     template <typename T>
@@ -135,13 +136,16 @@ void convert_out(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64
 
 template <typename T>
 std::vector<T> &Stream::buffer(int i) {
-    if constexpr (sizeof(T) == 2) return b16_[i];
-    else return b32_[i];
+    if constexpr (sizeof(T) == 2)
+        return b16_[i];
+    else
+        return b32_[i];
 }
 
 template <typename In, typename Out>
 void Stream::process(const In *in, const ArrayLayout &il, Out *out, const ArrayLayout &ol) {
-    if (!bits_) start_width(config_.bits ? config_.bits : (sizeof(In) == 2 && !is_float_v<In> ? 16 : 32));
+    if (!bits_)
+        start_width(config_.bits ? config_.bits : (sizeof(In) == 2 && !is_float_v<In> ? 16 : 32));
     auto run = [&](auto zero) {
         using T = decltype(zero);
         const int C = config_.channels, N = config_.frame_len;
@@ -162,8 +166,10 @@ void Stream::process(const In *in, const ArrayLayout &il, Out *out, const ArrayL
         }
         given_ += o;
     };
-    if (bits_ == 16) run(int16_t{});
-    else run(int32_t{});
+    if (bits_ == 16)
+        run(int16_t{});
+    else
+        run(int32_t{});
 }
 
 template <typename Out>
@@ -185,8 +191,10 @@ void Stream::flush(Out *out, const ArrayLayout &ol) {
             if (const T *done = run_frame(frame)) give(done);
         }
     };
-    if (bits_ == 16) run(int16_t{});
-    else run(int32_t{});
+    if (bits_ == 16)
+        run(int16_t{});
+    else
+        run(int32_t{});
     reset();
 }
 

@@ -21,7 +21,9 @@ inline void rewind(peq_ctrl &c) {
 }
 
 // A sweep is pending; its bands are counted when it runs (a new rate).
-inline void request(peq_ctrl &c) { c.sweep_done = 0; }
+inline void request(peq_ctrl &c) {
+    c.sweep_done = 0;
+}
 
 // A pending sweep over `count` bands, from the first band.
 inline void restart(peq_ctrl &c, int32_t count) {
@@ -33,7 +35,9 @@ inline void restart(peq_ctrl &c, int32_t count) {
 // The count of a sweep that runs from the first band on this frame whatever
 // was pending (a new rate); the cursor moves only when the frame's limit or
 // the end is reached.
-inline void recount(peq_ctrl &c, int32_t count) { c.sweep_left = count; }
+inline void recount(peq_ctrl &c, int32_t count) {
+    c.sweep_left = count;
+}
 
 // Nothing more is due.
 inline void end(peq_ctrl &c) {
@@ -42,7 +46,9 @@ inline void end(peq_ctrl &c) {
 }
 
 // One band designed: true when it was the last one due.
-inline bool step(peq_ctrl &c) { return --c.sweep_left == 0; }
+inline bool step(peq_ctrl &c) {
+    return --c.sweep_left == 0;
+}
 
 // The frame's limit came after band b of group g with bands still due: the
 // next frame goes on with the band after it.

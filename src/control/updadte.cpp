@@ -70,9 +70,8 @@ void take_scene(peq_instance &inst, uint32_t s) {
 // first that many counts are taken as they stand, zeros included.
 void take_custom_bands(peq_instance &inst, const peq_frame_params &p) {
     peq_ctrl &c = inst.ctrl;
-    const auto groups = static_cast<int32_t>(
-        std::count_if(std::begin(p.band_count), std::end(p.band_count),
-                      [](int32_t n) { return n != 0; }));
+    const auto groups = static_cast<int32_t>(std::count_if(
+        std::begin(p.band_count), std::end(p.band_count), [](int32_t n) { return n != 0; }));
     c.group_count = groups;
     for (int32_t g = 0; g < PEQ_MAX_GROUPS; ++g) c.band_count[g] = g < groups ? p.band_count[g] : 0;
     for (int32_t g = 0; g < PEQ_MAX_GROUPS; ++g)
@@ -117,9 +116,8 @@ void switch_on_zero_phase(peq_instance &inst) {
     std::memset(&inst.work_buf, 0,
                 frame_bytes_within(int64_t{2} * c.frame_len, c.channel_count, c.bits_per_sample,
                                    sizeof inst.work_buf));
-    const std::size_t one_frame =
-        frame_bytes_within(c.frame_len, c.channel_count, c.bits_per_sample,
-                           sizeof inst.overlap_buf);
+    const std::size_t one_frame = frame_bytes_within(c.frame_len, c.channel_count,
+                                                     c.bits_per_sample, sizeof inst.overlap_buf);
     static_assert(sizeof inst.history_buf == sizeof inst.overlap_buf);
     std::memset(&inst.history_buf, 0, one_frame);
     std::memset(&inst.overlap_buf, 0, one_frame);
@@ -134,7 +132,8 @@ void switch_on_zero_phase(peq_instance &inst) {
 // Most frames change nothing, so a group whose active bands all match their
 // last-seen settings (compfilpara compares the whole record) is passed over
 // with one comparison.
-static_assert(sizeof(peq_band) == 4 * sizeof(int32_t), "four fields and no padding: bytes compare as fields");
+static_assert(sizeof(peq_band) == 4 * sizeof(int32_t),
+              "four fields and no padding: bytes compare as fields");
 void design_changed_bands(peq_instance &inst) {
     peq_ctrl &c = inst.ctrl;
     int32_t designed = 0;

@@ -62,7 +62,9 @@ inline int32_t word_from_double(double q, int bits) {
 }
 
 // Q31 word of a quotient.
-inline int32_t q31_from_double(double quotient) { return word_from_double(quotient, 31); }
+inline int32_t q31_from_double(double quotient) {
+    return word_from_double(quotient, 31);
+}
 
 // Q15 word of a crossover quotient: as the Q31 conversion at 2^15, then only
 // the low 16 bits remain, sign-extended. A value of 32768 or more therefore

@@ -31,7 +31,9 @@ static_assert(sizeof(peq_window_pair) == 4 && offsetof(peq_window_pair, fall) ==
 
 // peq_frame_params: word w sits at 4 w, or 4 w + 8 after the two widened
 // buffer pointers.
-constexpr size_t param_word(size_t w) { return kNarrow ? 4 * w : 4 * w + 8; }
+constexpr size_t param_word(size_t w) {
+    return kNarrow ? 4 * w : 4 * w + 8;
+}
 static_assert(offsetof(peq_frame_params, out_buf) == kPtr);
 static_assert(offsetof(peq_frame_params, frame_len) == param_word(2));
 static_assert(offsetof(peq_frame_params, bits_per_sample) == param_word(4));

@@ -6,4 +6,6 @@ constexpr char kVersion[] = "PEQPPP_ARM11_01.08.01  build on Jul  7 2016 16:09:4
 static_assert(sizeof(kVersion) == 53, "the version text is 52 characters");
 }  // namespace
 
-extern "C" const char *PEQPPPVersionInfo(void) { return kVersion; }
+extern "C" const char *PEQPPPVersionInfo(void) {
+    return kVersion;
+}

@@ -25,7 +25,8 @@ namespace {
 std::size_t stage_frame_bytes(const peq_ctrl &c) {
     if (c.frame_len <= 0 || c.channel_count <= 0) return 0;
     const std::size_t width = c.bits_per_sample == 16 ? sizeof(int16_t) : sizeof(int32_t);
-    return static_cast<std::size_t>(c.frame_len) * static_cast<std::size_t>(c.channel_count) * width;
+    return static_cast<std::size_t>(c.frame_len) * static_cast<std::size_t>(c.channel_count) *
+           width;
 }
 
 void *copy_of(const void *from, std::size_t bytes, const char *path, const char *stage) {
@@ -87,11 +88,12 @@ struct Before {
 
 }  // namespace
 
-bool run_checked(const char *path, const char *stage, StageForm form, void (*reference)(peq_instance *),
-                 peq_instance *inst) {
+bool run_checked(const char *path, const char *stage, StageForm form,
+                 void (*reference)(peq_instance *), peq_instance *inst) {
     Before copy(inst, path, stage);
     if (!form(inst)) {
-        if (!copy.equals(inst)) stop(path, stage, "declined the case but changed the instance or the frame");
+        if (!copy.equals(inst))
+            stop(path, stage, "declined the case but changed the instance or the frame");
         reference(inst);
         return false;
     }

@@ -16,7 +16,7 @@
 namespace peq::signal {
 
 // Returns whether the form took the case.
-bool run_checked(const char *path, const char *stage, StageForm form, void (*reference)(peq_instance *),
-                 peq_instance *inst);
+bool run_checked(const char *path, const char *stage, StageForm form,
+                 void (*reference)(peq_instance *), peq_instance *inst);
 
 }  // namespace peq::signal

@@ -53,9 +53,7 @@ constexpr PathSet kReference{"reference", runs_everywhere, nullptr, nullptr, nul
 // Best first; the reference last.
 constexpr const PathSet *kPathSets[] = {
 #if PEQ_X86_PATHS
-    &simd::kAvx512Paths,
-    &simd::kAvx2Paths,
-    &simd::kSse41Paths,
+    &simd::kAvx512Paths, &simd::kAvx2Paths, &simd::kSse41Paths,
 #endif
 #if PEQ_ARMV6_KERNELS
     &armv6::kArmv6Paths,

@@ -16,8 +16,8 @@ namespace peq::signal {
 using StageForm = bool (*)(peq_instance *inst);
 
 struct PathSet {
-    const char *name;      // as PEQ_ISA names it
-    bool (*runs_here)();   // whether this CPU (and its operating system) runs it
+    const char *name;     // as PEQ_ISA names it
+    bool (*runs_here)();  // whether this CPU (and its operating system) runs it
     // nullptr: the reference serves that stage.
     StageForm volume_scale;
     StageForm window_split;

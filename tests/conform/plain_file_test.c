@@ -37,7 +37,8 @@ static int holds(const char *path, const char *text) {
 }
 
 int main(int argc, char **argv) {
-    char victim[4096], link_path[4096], dangling[4096], missing[4096], plain[4096], second[4096], target[4096];
+    char victim[4096], link_path[4096], dangling[4096], missing[4096], plain[4096], second[4096],
+        target[4096];
     struct stat st;
     FILE *f;
     if (argc != 2) return 2;
@@ -54,7 +55,8 @@ int main(int argc, char **argv) {
     f = conform_create_plain(link_path);
     expect(f == NULL && errno == EEXIST, "a link to a file is refused with EEXIST");
     expect(holds(victim, "keep"), "the link's target keeps its content");
-    expect(readlink(link_path, target, sizeof target) == (ssize_t)strlen(victim), "the link is left");
+    expect(readlink(link_path, target, sizeof target) == (ssize_t)strlen(victim),
+           "the link is left");
     f = conform_create_plain(dangling);
     expect(f == NULL && errno == EEXIST, "a dangling link is refused with EEXIST");
     expect(lstat(missing, &st) != 0, "the dangling link's target is not created");

@@ -8,7 +8,8 @@
 
 static int failures;
 
-static void check(const char *what, const unsigned char *data, size_t size, size_t piece, const char *expected) {
+static void check(const char *what, const unsigned char *data, size_t size, size_t piece,
+                  const char *expected) {
     conform_sha256 s;
     unsigned char digest[CONFORM_SHA256_BYTES];
     char hex[CONFORM_SHA256_HEX];
@@ -17,12 +18,14 @@ static void check(const char *what, const unsigned char *data, size_t size, size
     if (piece == 0) {
         conform_sha256_update(&s, data, size);
     } else {
-        for (; at < size; at += piece) conform_sha256_update(&s, data + at, size - at < piece ? size - at : piece);
+        for (; at < size; at += piece)
+            conform_sha256_update(&s, data + at, size - at < piece ? size - at : piece);
     }
     conform_sha256_final(&s, digest);
     conform_sha256_hex(digest, hex);
     if (strcmp(hex, expected) != 0) {
-        printf("FAIL %s (pieces of %lu): %s, expected %s\n", what, (unsigned long)piece, hex, expected);
+        printf("FAIL %s (pieces of %lu): %s, expected %s\n", what, (unsigned long)piece, hex,
+               expected);
         ++failures;
     }
 }

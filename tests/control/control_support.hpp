@@ -26,7 +26,9 @@ inline bool holds_sentinel(const peq_coef &k) {
            k.scale == kSentinel && k.neg_a2 == kSentinel && k.b1 == kSentinel;
 }
 
-inline std::string band_name(int g, int b) { return std::to_string(g) + "." + std::to_string(b); }
+inline std::string band_name(int g, int b) {
+    return std::to_string(g) + "." + std::to_string(b);
+}
 
 // The records rewritten since fill_coef_sentinel, as "g.b" in band order.
 inline std::string designed_bands(const peq_instance *inst) {

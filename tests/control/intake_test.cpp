@@ -29,7 +29,9 @@ bool all_bytes(const void *p, size_t n, unsigned char v) {
     return true;
 }
 
-void frame(Instance &inst, const peq_frame_params &p) { peq_init(inst.get(), &p); }
+void frame(Instance &inst, const peq_frame_params &p) {
+    peq_init(inst.get(), &p);
+}
 
 // ---- reset -----------------------------------------------------------------
 
@@ -311,7 +313,8 @@ TEST(Intake, ZeroPhaseSwitchOnClearsTheBuffersAndHalvesTheGains) {
                                 static_cast<const void *>(&inst->overlap_buf)}) {
             const auto *bytes = static_cast<const unsigned char *>(buf);
             EXPECT_TRUE(all_bytes(bytes, k.frame_bytes, 0));
-            EXPECT_TRUE(all_bytes(bytes + k.frame_bytes, PEQ_HISTORY_BUF_BYTES - k.frame_bytes, 0x5A));
+            EXPECT_TRUE(
+                all_bytes(bytes + k.frame_bytes, PEQ_HISTORY_BUF_BYTES - k.frame_bytes, 0x5A));
         }
 
         const int32_t halved[4] = {3, -3, -1, 0};

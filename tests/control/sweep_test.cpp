@@ -28,7 +28,9 @@ struct Input {
 Input custom(std::vector<int32_t> counts, int32_t max_updates, int32_t rate = 48000) {
     return Input{std::move(counts), 0, max_updates, rate, -1};
 }
-Input scene_sel(int32_t s, int32_t max_updates) { return Input{{}, s, max_updates, 48000, -1}; }
+Input scene_sel(int32_t s, int32_t max_updates) {
+    return Input{{}, s, max_updates, 48000, -1};
+}
 Input bumped(Input in, int band) {
     in.bump = band;
     return in;
@@ -159,8 +161,7 @@ const std::vector<Schedule> &schedules() {
           {scene_sel(2, 3), "0.3 0.4", "0.0", 0, 1, 1},
           {scene_sel(2, 3), "", "0.0", 0, 1, 0}}},
         {"a configuration change while idle starts no sweep",
-         {{custom({3}, 4), "0.0 0.1 0.2", "0.0", 0, 1, 1},
-          {custom({5}, 4), "", "0.0", 0, 1, 0}}},
+         {{custom({3}, 4), "0.0 0.1 0.2", "0.0", 0, 1, 1}, {custom({5}, 4), "", "0.0", 0, 1, 0}}},
         // A sweep with nothing to design ends at once.
         {"rate change with no active band",
          {{custom({0, 10}, 4), "", "0.0", 0, 1, 0},

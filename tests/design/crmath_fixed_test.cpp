@@ -24,11 +24,17 @@ namespace fx = peq::crmath::fx;
 namespace mp = peq::crmath::mp;
 using Nat = mp::Nat<12>;
 
-Nat nat(fx::u128 v) { return mp::add(mp::shl(mp::from_u64<12>(v.hi), 64), mp::from_u64<12>(v.lo)); }
+Nat nat(fx::u128 v) {
+    return mp::add(mp::shl(mp::from_u64<12>(v.hi), 64), mp::from_u64<12>(v.lo));
+}
 
-fx::u128 low128(const Nat &v) { return {mp::bits_u64(v, 64, 64), mp::bits_u64(v, 0, 64)}; }
+fx::u128 low128(const Nat &v) {
+    return {mp::bits_u64(v, 64, 64), mp::bits_u64(v, 0, 64)};
+}
 
-bool same(fx::u128 a, fx::u128 b) { return a.hi == b.hi && a.lo == b.lo; }
+bool same(fx::u128 a, fx::u128 b) {
+    return a.hi == b.hi && a.lo == b.lo;
+}
 
 // Random words with runs of ones and zeros at both ends now and then.
 struct Words {
@@ -98,7 +104,8 @@ TEST(FixedPoint, ReciprocalIsBelowAndWithinTwoToTheMinus58) {
         worst = std::max(worst, static_cast<double>(q - y) / static_cast<double>(q));
     }
     EXPECT_LT(worst, std::ldexp(1.0, -58));
-    std::printf("[ recip ] largest shortfall 2^%.2f over %zu divisors\n", std::log2(worst), ds.size());
+    std::printf("[ recip ] largest shortfall 2^%.2f over %zu divisors\n", std::log2(worst),
+                ds.size());
 }
 
 // |q - n 2^127 / d| < 2^-115 n 2^127 / d, with n in [2^126, 2^127) and d in
@@ -136,7 +143,7 @@ TEST(FixedPoint, RoundingTestDecidesOutsideTheMarginOnly) {
         const int top = i % 4 == 0   ? -1078 + static_cast<int>(w.rng() % 60)  // subnormal, zero
                         : i % 4 == 1 ? 1021 + static_cast<int>(w.rng() % 4)    // overflow
                                      : static_cast<int>(w.rng() % 2000) - 1000;
-        const int e = top - 127;                          // m 2^e lies in [2^top, 2^(top + 1))
+        const int e = top - 127;                         // m 2^e lies in [2^top, 2^(top + 1))
         const int drop = top >= -1022 ? 75 : -1074 - e;  // bits of m below the result's last
         fx::u128 m = w.wide();
         m.hi |= uint64_t{1} << 63;
@@ -147,8 +154,10 @@ TEST(FixedPoint, RoundingTestDecidesOutsideTheMarginOnly) {
             const fx::u128 mid = fx::add(kept, fx::shr(unit, 1));
             const fx::u128 delta = fx::shl({0, 1}, 128 - bound);
             const uint64_t k = w.rng() % 5;
-            const fx::u128 off = k == 0 ? delta : k == 1 ? fx::add(delta, {0, 1})
-                                : k == 2 ? fx::sub(delta, {0, 1}) : fx::shr(delta, 1);
+            const fx::u128 off = k == 0   ? delta
+                                 : k == 1 ? fx::add(delta, {0, 1})
+                                 : k == 2 ? fx::sub(delta, {0, 1})
+                                          : fx::shr(delta, 1);
             m = w.rng() % 2 == 0 ? fx::add(mid, off) : fx::sub(mid, off);
             if ((m.hi >> 63) == 0) continue;
         }

@@ -62,7 +62,9 @@ size_t count(size_t small, size_t ci, size_t full) {
     }
 }
 
-uint64_t bits(double x) { return ref::bits(x); }
+uint64_t bits(double x) {
+    return ref::bits(x);
+}
 
 struct Checker {
     const char *name;
@@ -89,7 +91,9 @@ std::mt19937_64 &rng() {
     static std::mt19937_64 r(0x5EED);
     return r;
 }
-double unit() { return static_cast<double>(rng()() >> 11) * 0x1p-53; }  // [0, 1)
+double unit() {
+    return static_cast<double>(rng()() >> 11) * 0x1p-53;
+}  // [0, 1)
 
 // ---- 10^y ----
 
@@ -115,7 +119,9 @@ TEST(Exp10VersusMpfr, RandomArgumentsAndEdges) {
 
 // ---- tan ----
 
-double design_tan_arg(int32_t fs, int32_t fc) { return (fc * (3.1415926 / fs)) / 10.0; }
+double design_tan_arg(int32_t fs, int32_t fc) {
+    return (fc * (3.1415926 / fs)) / 10.0;
+}
 
 TEST(TanVersusMpfr, DesignArgumentsUpToNyquist) {
     Checker c{"tan of the design arguments, fc 0 to Nyquist in 0.1 Hz steps", cr::cr_tan, ref::tan};
@@ -181,7 +187,9 @@ TEST(SinCosVersusMpfr, EveryWindowAngle) {
         }
 }
 
-double crossover_angle(int32_t fs, int32_t fc) { return ((fc / 10.0) * 6.2831852) / fs; }
+double crossover_angle(int32_t fs, int32_t fc) {
+    return ((fc / 10.0) * 6.2831852) / fs;
+}
 
 TEST(SinCosVersusMpfr, CrossoverAngles) {
     Checker s{"sin of crossover angles", cr::cr_sin, ref::sin};
@@ -237,7 +245,9 @@ bool fixed_error(double x, double &err) {
     return true;
 }
 
-double either_sign(double x) { return rng()() % 2 == 0 ? x : -x; }
+double either_sign(double x) {
+    return rng()() % 2 == 0 ? x : -x;
+}
 
 double trig_sample(size_t i) {
     if (i % 4 == 3) return (unit() - 0.5) * 4e9;  // large arguments
@@ -253,14 +263,17 @@ double tan_sample(size_t i) {
             return unit() * pi_2;
         case 1: {  // a design argument at a random rate
             const auto fs = static_cast<int32_t>(1 + rng()() % 384000);
-            return design_tan_arg(fs, static_cast<int32_t>(rng()() % (5 * static_cast<uint64_t>(fs) + 2)));
+            return design_tan_arg(
+                fs, static_cast<int32_t>(rng()() % (5 * static_cast<uint64_t>(fs) + 2)));
         }
         case 2:  // |r| = |x - pi/2| small: cot of the first table interval
-            return either_sign(pi_2 + either_sign(std::ldexp(1.0 + unit(), -static_cast<int>(9 + rng()() % 41))));
+            return either_sign(
+                pi_2 + either_sign(std::ldexp(1.0 + unit(), -static_cast<int>(9 + rng()() % 41))));
         case 3:  // small |x|: tan of the first table interval
             return either_sign(std::ldexp(1.0 + unit(), -static_cast<int>(9 + rng()() % 19)));
         case 4: {  // near the middle of two table intervals, and near pi/2 minus it
-            const double a = (static_cast<double>(rng()() % 202) + 0.5) / 256 + (unit() - 0.5) * 0x1p-30;
+            const double a =
+                (static_cast<double>(rng()() % 202) + 0.5) / 256 + (unit() - 0.5) * 0x1p-30;
             return rng()() % 2 == 0 ? a : pi_2 - a;
         }
         case 5: {  // the branches' edges pi/4 and 3 pi/4
@@ -528,7 +541,6 @@ TEST(ConstantsVersusMpfr, ReductionPiecesAreExactBitsOfTheirConstants) {
     EXPECT_EQ(p.c1 * (1 << 20), std::floor(p.c1 * (1 << 20)));  // 21 bits at most
     EXPECT_EQ(p.c2 * 0x1p41, std::floor(p.c2 * 0x1p41));
     EXPECT_LT(p.c2, 0x1p-20);
-
 }
 
 // w = round(value * 2^q) of the exact value, as two 64-bit halves.
@@ -553,51 +565,71 @@ TEST(ConstantsVersusMpfr, FixedPointTablesAreTheNearestWords) {
     static constexpr auto tan_t = k::tan_table_q127();
     static constexpr auto e2 = k::exp2_table_q126();
     for (int j = 0; j < k::kTrigTableSize; ++j)
-        expect_word(tan_t.v[j], 127, [j](mpfr_ptr t) {
-            mpfr_set_ui(t, static_cast<unsigned long>(j), MPFR_RNDN);
-            mpfr_div_2ui(t, t, 8, MPFR_RNDN);
-            mpfr_tan(t, t, MPFR_RNDN);
-        }, "tan " + std::to_string(j));
+        expect_word(
+            tan_t.v[j], 127,
+            [j](mpfr_ptr t) {
+                mpfr_set_ui(t, static_cast<unsigned long>(j), MPFR_RNDN);
+                mpfr_div_2ui(t, t, 8, MPFR_RNDN);
+                mpfr_tan(t, t, MPFR_RNDN);
+            },
+            "tan " + std::to_string(j));
     for (int j = 0; j < k::kExpTableSize; ++j)
-        expect_word(e2.v[j], 126, [j](mpfr_ptr t) {
-            mpfr_set_ui(t, static_cast<unsigned long>(j), MPFR_RNDN);
-            mpfr_div_2ui(t, t, 6, MPFR_RNDN);
-            mpfr_exp2(t, t, MPFR_RNDN);
-        }, "2^(j/64) " + std::to_string(j));
+        expect_word(
+            e2.v[j], 126,
+            [j](mpfr_ptr t) {
+                mpfr_set_ui(t, static_cast<unsigned long>(j), MPFR_RNDN);
+                mpfr_div_2ui(t, t, 6, MPFR_RNDN);
+                mpfr_exp2(t, t, MPFR_RNDN);
+            },
+            "2^(j/64) " + std::to_string(j));
     constexpr k::Exp10Fixed c = k::exp10_fixed();
-    expect_word(c.log2_10, 126, [](mpfr_ptr t) {
-        mpfr_set_ui(t, 10, MPFR_RNDN);
-        mpfr_log2(t, t, MPFR_RNDN);
-    }, "log2 10");
-    expect_word(c.ln2, 128, [](mpfr_ptr t) { mpfr_const_log2(t, MPFR_RNDN); }, "ln 2");
+    expect_word(
+        c.log2_10, 126,
+        [](mpfr_ptr t) {
+            mpfr_set_ui(t, 10, MPFR_RNDN);
+            mpfr_log2(t, t, MPFR_RNDN);
+        },
+        "log2 10");
+    expect_word(
+        c.ln2, 128, [](mpfr_ptr t) { mpfr_const_log2(t, MPFR_RNDN); }, "ln 2");
     // pi/2 in Q190: the upper word alone, then the lower two.
     constexpr k::Words3 half_pi = k::half_pi_q190();
-    expect_word({0, half_pi.w[0]}, 62, [](mpfr_ptr t) {
-        mpfr_const_pi(t, MPFR_RNDN);
-        mpfr_div_2ui(t, t, 1, MPFR_RNDN);
-        mpfr_mul_2ui(t, t, 62, MPFR_RNDN);
-        mpfr_floor(t, t);  // the word's bits, not rounded: the lower words carry the rest
-        mpfr_div_2ui(t, t, 62, MPFR_RNDN);
-    }, "pi/2 upper word");
-    expect_word({half_pi.w[1], half_pi.w[2]}, 190, [](mpfr_ptr t) {
-        ref::Num up(600);
-        mpfr_const_pi(t, MPFR_RNDN);
-        mpfr_div_2ui(t, t, 1, MPFR_RNDN);
-        mpfr_mul_2ui(up, t, 62, MPFR_RNDN);
-        mpfr_floor(up, up);
-        mpfr_div_2ui(up, up, 62, MPFR_RNDN);
-        mpfr_sub(t, t, up, MPFR_RNDN);
-    }, "pi/2 lower words");
+    expect_word(
+        {0, half_pi.w[0]}, 62,
+        [](mpfr_ptr t) {
+            mpfr_const_pi(t, MPFR_RNDN);
+            mpfr_div_2ui(t, t, 1, MPFR_RNDN);
+            mpfr_mul_2ui(t, t, 62, MPFR_RNDN);
+            mpfr_floor(t, t);  // the word's bits, not rounded: the lower words carry the rest
+            mpfr_div_2ui(t, t, 62, MPFR_RNDN);
+        },
+        "pi/2 upper word");
+    expect_word(
+        {half_pi.w[1], half_pi.w[2]}, 190,
+        [](mpfr_ptr t) {
+            ref::Num up(600);
+            mpfr_const_pi(t, MPFR_RNDN);
+            mpfr_div_2ui(t, t, 1, MPFR_RNDN);
+            mpfr_mul_2ui(up, t, 62, MPFR_RNDN);
+            mpfr_floor(up, up);
+            mpfr_div_2ui(up, up, 62, MPFR_RNDN);
+            mpfr_sub(t, t, up, MPFR_RNDN);
+        },
+        "pi/2 lower words");
     const struct {
         uint64_t word;
         unsigned num, den;
-    } ratios[] = {{k::q64(1, 3), 1, 3}, {k::q64(2, 15), 2, 15}, {k::q64(17, 315), 17, 315},
-                  {k::q64(62, 2835), 62, 2835}, {k::q64(1, 6), 1, 6}, {k::q64(1, 362880), 1, 362880}};
+    } ratios[] = {{k::q64(1, 3), 1, 3},       {k::q64(2, 15), 2, 15},
+                  {k::q64(17, 315), 17, 315}, {k::q64(62, 2835), 62, 2835},
+                  {k::q64(1, 6), 1, 6},       {k::q64(1, 362880), 1, 362880}};
     for (const auto &r : ratios)
-        expect_word({0, r.word}, 64, [&r](mpfr_ptr t) {
-            mpfr_set_ui(t, r.num, MPFR_RNDN);
-            mpfr_div_ui(t, t, r.den, MPFR_RNDN);
-        }, std::to_string(r.num) + "/" + std::to_string(r.den));
+        expect_word(
+            {0, r.word}, 64,
+            [&r](mpfr_ptr t) {
+                mpfr_set_ui(t, r.num, MPFR_RNDN);
+                mpfr_div_ui(t, t, r.den, MPFR_RNDN);
+            },
+            std::to_string(r.num) + "/" + std::to_string(r.den));
 }
 
 }  // namespace

@@ -58,8 +58,9 @@ TEST(GoldenRecords, BandsGiveTheReferenceWords) {
         std::memset(&coef, 0x5A, sizeof coef);
         generate_coef(r.rate, &band, &coef);
         if (words(coef) != words(r) && ++mismatches <= 10)
-            ADD_FAILURE() << "rate " << r.rate << " fc " << r.fc << " gain " << r.gain << " q " << r.q
-                          << " type " << r.type << ": " << words(coef) << ", golden " << words(r);
+            ADD_FAILURE() << "rate " << r.rate << " fc " << r.fc << " gain " << r.gain << " q "
+                          << r.q << " type " << r.type << ": " << words(coef) << ", golden "
+                          << words(r);
     }
     EXPECT_EQ(mismatches, 0) << "of " << golden().band.size();
 }
@@ -140,7 +141,8 @@ TEST(GoldenRecords, FastPathsHandTheHardestValuesToTheSlowPaths) {
         if (std::string(r.name()) == "tan" && std::isfinite(x) && std::fabs(x) >= 0x1p-27) {
             a = detail::tan_fast(x);
             bound = detail::kTanBound;
-        } else if (std::string(r.name()) == "exp10" && std::fabs(x) >= 0x1p-56 && x > -324 && x < 309) {
+        } else if (std::string(r.name()) == "exp10" && std::fabs(x) >= 0x1p-56 && x > -324 &&
+                   x < 309) {
             a = detail::exp10_fast(x);
             bound = detail::kExp10Bound;
         } else {
@@ -157,9 +159,10 @@ TEST(GoldenRecords, FastPathsHandTheHardestValuesToTheSlowPaths) {
         }
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GE(declined_tan, 6);     // the six searched design arguments
-    EXPECT_GE(declined_exp10, 6);   // the five searched arguments and 23
-    std::printf("[ info ] handed to the slow paths: tan %d, 10^y %d\n", declined_tan, declined_exp10);
+    EXPECT_GE(declined_tan, 6);    // the six searched design arguments
+    EXPECT_GE(declined_exp10, 6);  // the five searched arguments and 23
+    std::printf("[ info ] handed to the slow paths: tan %d, 10^y %d\n", declined_tan,
+                declined_exp10);
 }
 
 }  // namespace

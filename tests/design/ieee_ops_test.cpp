@@ -18,8 +18,12 @@ namespace {
 
 namespace design = peq::design;
 
-uint64_t bits(double x) { return std::bit_cast<uint64_t>(x); }
-double from_bits(uint64_t b) { return std::bit_cast<double>(b); }
+uint64_t bits(double x) {
+    return std::bit_cast<uint64_t>(x);
+}
+double from_bits(uint64_t b) {
+    return std::bit_cast<double>(b);
+}
 
 size_t scaled(size_t n) {
 #if defined(__arm__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -35,7 +39,8 @@ struct Operands {
     // span of 2^0 (span 0: any bit pattern, NaN and infinities included).
     double any(int span) {
         if (span == 0) return from_bits(rng());
-        const auto e = static_cast<uint64_t>(1023 + static_cast<int>(rng() % (2 * span + 1)) - span);
+        const auto e =
+            static_cast<uint64_t>(1023 + static_cast<int>(rng() % (2 * span + 1)) - span);
         return from_bits((rng() & 0x800FFFFFFFFFFFFFu) | (e << 52));
     }
 };
@@ -131,7 +136,8 @@ TEST(IeeeOps, WordsAreThoseOfTheDoubleOperations) {
         check(std::ldexp(o.any(0x20), -b), b);  // |v| around 1, up to 2^32
         // v near a half-integer, and near 1/4, 1/2 and +-2^31: every
         // rounding and saturation edge.
-        const auto n = static_cast<double>(static_cast<int64_t>(o.rng() % 4294967296u) - 2147483648);
+        const auto n =
+            static_cast<double>(static_cast<int64_t>(o.rng() % 4294967296u) - 2147483648);
         const double near_half = std::ldexp(n + 0.5, -b);
         check(from_bits(bits(near_half) + (o.rng() % 5) - 2), b);
         for (const double v : {0.25, 0.5, 0.75, 1.0, 2147483647.5, 2147483648.0, 4294967296.0}) {

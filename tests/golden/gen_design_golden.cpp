@@ -40,7 +40,9 @@ int32_t trunc_sat(double v) {
     if (v <= -2147483648.0) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
-int32_t q31(double q) { return trunc_sat(std::ldexp(q, 31) + 0.5); }
+int32_t q31(double q) {
+    return trunc_sat(std::ldexp(q, 31) + 0.5);
+}
 int32_t q15(double q) {
     return static_cast<int16_t>(static_cast<uint16_t>(trunc_sat(std::ldexp(q, 15) + 0.5)));
 }
@@ -53,19 +55,25 @@ struct Words {
 // negated over d_fb.
 template <typename Round>
 Words words_of(const ref::Design &d, Round round) {
-    return {{round(-(d.a1 / d.d_fb)), round(d.b0 / d.d_ff), round(d.b2 / d.d_ff), d.scale, round(-(d.a2 / d.d_fb)),
-             round(d.b1 / d.d_ff)}};
+    return {{round(-(d.a1 / d.d_fb)), round(d.b0 / d.d_ff), round(d.b2 / d.d_ff), d.scale,
+             round(-(d.a2 / d.d_fb)), round(d.b1 / d.d_ff)}};
 }
 
-Words peak(int32_t fs, int32_t fc, int32_t gain, int32_t q) { return words_of(ref::peak_design(fs, fc, gain, q), q31); }
+Words peak(int32_t fs, int32_t fc, int32_t gain, int32_t q) {
+    return words_of(ref::peak_design(fs, fc, gain, q), q31);
+}
 
 Words shelf(int32_t fs, int32_t fc, int32_t gain, int32_t type) {
     return words_of(ref::shelf_design(fs, fc, gain, type), q31);
 }
 
-Words crossover(int32_t fs, int32_t fc, int32_t type) { return words_of(ref::crossover_design(fs, fc, type), q15); }
+Words crossover(int32_t fs, int32_t fc, int32_t type) {
+    return words_of(ref::crossover_design(fs, fc, type), q15);
+}
 
-double window_angle(int32_t i, int32_t n) { return (i * 6.2831852) / (2 * n + 1); }
+double window_angle(int32_t i, int32_t n) {
+    return (i * 6.2831852) / (2 * n + 1);
+}
 
 int32_t window_weight(int32_t i, int32_t n) {
     const double v = (1.0 - ref::cos(window_angle(i, n))) / 2.0 * 32768.0 + 0.5;
@@ -85,11 +93,10 @@ int32_t window_weight(int32_t i, int32_t n) {
 struct HardBand {
     int32_t fs, fc;
 };
-constexpr HardBand kHardTan[] = {{151215, 527},    {85447, 240087},  {130131, 158542},
-                                 {59227, 217945},  {182586, 170005}, {10172, 4597}};
-constexpr double kHardExp10[] = {-0x1.25898976714fp+3, -0x1.8860c045ae8c2p+2,
-                                 -0x1.ce5f019afa0bcp+2, -0x1.c969cf09608f3p+2,
-                                 -0x1.8235019865156p+0};
+constexpr HardBand kHardTan[] = {{151215, 527},   {85447, 240087},  {130131, 158542},
+                                 {59227, 217945}, {182586, 170005}, {10172, 4597}};
+constexpr double kHardExp10[] = {-0x1.25898976714fp+3, -0x1.8860c045ae8c2p+2, -0x1.ce5f019afa0bcp+2,
+                                 -0x1.c969cf09608f3p+2, -0x1.8235019865156p+0};
 
 constexpr int32_t kRates[] = {8000,  11025, 16000, 22050, 24000,  32000,
                               44100, 48000, 88200, 96000, 176400, 192000};
@@ -97,7 +104,9 @@ constexpr int32_t kGains[] = {-600, -240, -120, -60, -15, -1, 0, 1, 15, 60, 120,
 constexpr int32_t kQs[] = {1, 3, 7, 14, 30, 100};
 
 std::mt19937 rng(20240611u);
-uint32_t pick(uint32_t n) { return static_cast<uint32_t>(rng() % n); }
+uint32_t pick(uint32_t n) {
+    return static_cast<uint32_t>(rng() % n);
+}
 
 // Band frequencies of one rate: log-spaced from 20 Hz to 0.45 fs, and the
 // ends (0, 0.1 Hz, Nyquist and its neighbours).

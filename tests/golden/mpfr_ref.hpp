@@ -16,7 +16,7 @@ using Fn = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
 // A number of the given precision, released on scope exit.
 class Num {
-public:
+  public:
     explicit Num(mpfr_prec_t prec) { mpfr_init2(v_, prec); }
     ~Num() { mpfr_clear(v_); }
     Num(const Num &) = delete;
@@ -24,7 +24,7 @@ public:
     mpfr_ptr get() { return v_; }
     operator mpfr_ptr() { return v_; }
 
-private:
+  private:
     mpfr_t v_;
 };
 
@@ -39,10 +39,18 @@ inline double rounded(Fn f, double x) {
     return mpfr_get_d(r, MPFR_RNDN);
 }
 
-inline double tan(double x) { return rounded(mpfr_tan, x); }
-inline double sin(double x) { return rounded(mpfr_sin, x); }
-inline double cos(double x) { return rounded(mpfr_cos, x); }
-inline double exp10(double y) { return rounded(mpfr_exp10, y); }  // pow(10, y)
+inline double tan(double x) {
+    return rounded(mpfr_tan, x);
+}
+inline double sin(double x) {
+    return rounded(mpfr_sin, x);
+}
+inline double cos(double x) {
+    return rounded(mpfr_cos, x);
+}
+inline double exp10(double y) {
+    return rounded(mpfr_exp10, y);
+}  // pow(10, y)
 
 // MPFR's widest exponent range, for working with long constants.
 inline void full_range() {

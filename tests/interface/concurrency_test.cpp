@@ -24,9 +24,9 @@ std::vector<int32_t> run_stream(int i) {
     const int bits = i % 2 == 0 ? 16 : 32;
     std::vector<int16_t> in16(kFrameLen * kChannels), out16(in16.size());
     std::vector<int32_t> in32(in16.size()), out32(in16.size()), result;
-    peq_frame_params p = bits == 16
-        ? peq::test::make_params(in16.data(), out16.data(), kFrameLen, kChannels, 16)
-        : peq::test::make_params(in32.data(), out32.data(), kFrameLen, kChannels, 32);
+    peq_frame_params p =
+        bits == 16 ? peq::test::make_params(in16.data(), out16.data(), kFrameLen, kChannels, 16)
+                   : peq::test::make_params(in32.data(), out32.data(), kFrameLen, kChannels, 32);
     p.scene_select = i < 4 ? 1 + 5 * i : 0;
     p.band_count[0] = 3;
     p.bands[0][0] = {1000 * (i + 1), 60, 7, 0};

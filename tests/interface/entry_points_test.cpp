@@ -14,7 +14,9 @@ namespace {
 
 using peq::test::Instance;
 
-TEST(QueryMem, NullDescriptorIsRejected) { EXPECT_EQ(peq_query_ppp_mem(nullptr), 51); }
+TEST(QueryMem, NullDescriptorIsRejected) {
+    EXPECT_EQ(peq_query_ppp_mem(nullptr), 51);
+}
 
 TEST(QueryMem, ReportsTheBlockAndResetsOnlyTheBase) {
     int dummy = 0;
@@ -98,8 +100,7 @@ const BadFrame kBadFrames[] = {
     {"nine channels", [](peq_frame_params &p) { p.channel_count = 9; }},
     {"negative frame length", [](peq_frame_params &p) { p.frame_len = -4; }},
     {"eleven bands", [](peq_frame_params &p) { p.band_count[0] = 11; }},
-    {"eleven bands in an untaken group",
-     [](peq_frame_params &p) { p.band_count[7] = 11; }},
+    {"eleven bands in an untaken group", [](peq_frame_params &p) { p.band_count[7] = 11; }},
     {"unknown band type", [](peq_frame_params &p) { p.bands[0][1].type = 3; }},
     {"negative band type", [](peq_frame_params &p) { p.bands[1][0].type = -1; }},
     {"custom frame by a negative scene",
@@ -195,7 +196,7 @@ TEST(Init, RefusesAMisalignedBlockWithoutWriting) {
         size_t offset;
         bool aligned;
     };
-    const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, !wide},
+    const Case cases[] = {{1, false}, {2, false}, {3, false},  {4, !wide},
                           {6, false}, {8, true},  {12, !wide}, {16, true}};
     const size_t size = sizeof(peq_instance);
     for (const Case k : cases) {

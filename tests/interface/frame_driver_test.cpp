@@ -89,8 +89,8 @@ TEST(FrameDriver, ReinitialisingMakesTheNextFrameAFirstFrame) {
     p.frame_len = 8;
     ASSERT_EQ(peq_ppp_frame(&inst.desc, &p, &info), 0);
     EXPECT_TRUE(peq::test::same_band(inst->band_cur[1][0], {320, 0, 5, 0}));  // reset ran
-    EXPECT_EQ(inst->window_tab[0].rise, 1106);  // w(1) for N = 8
-    EXPECT_EQ(inst->window_tab[8].rise, 0);     // beyond N: untouched since the clearing
+    EXPECT_EQ(inst->window_tab[0].rise, 1106);                                // w(1) for N = 8
+    EXPECT_EQ(inst->window_tab[8].rise, 0);  // beyond N: untouched since the clearing
 }
 
 }  // namespace

@@ -16,10 +16,14 @@
 
 namespace {
 
-const int32_t rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000};
+const int32_t rates[] = {8000,  11025, 16000,  22050,  32000,  44100, 48000,
+                         88200, 96000, 176400, 192000, 352800, 384000};
 
-const peq_band kinds[] = {{0, -30, 10, PEQ_BAND_PEAK}, {0, 60, 7, PEQ_BAND_LOW_SHELF}, {0, -60, 7, PEQ_BAND_HIGH_SHELF},
-                          {0, 120, 1, PEQ_BAND_PEAK}, {0, 240, 7, PEQ_BAND_HIGH_SHELF}};
+const peq_band kinds[] = {{0, -30, 10, PEQ_BAND_PEAK},
+                          {0, 60, 7, PEQ_BAND_LOW_SHELF},
+                          {0, -60, 7, PEQ_BAND_HIGH_SHELF},
+                          {0, 120, 1, PEQ_BAND_PEAK},
+                          {0, 240, 7, PEQ_BAND_HIGH_SHELF}};
 
 std::string check(int32_t rate, const peq_band &b, int expect) {
     char msg[512] = "";
@@ -30,7 +34,8 @@ std::string check(int32_t rate, const peq_band &b, int expect) {
 TEST(BandLimit, EdgeBandsAreRefusedAtEveryRateWithTheLimit) {
     for (int32_t rate : rates)
         for (peq_band b : kinds) {
-            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(b.type) + " gain " + std::to_string(b.gain));
+            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(b.type) + " gain " +
+                         std::to_string(b.gain));
             const int32_t limit = peq_host_band_fc_limit(rate, &b);
             ASSERT_GT(limit, 0);
             char hz[64];
@@ -40,14 +45,20 @@ TEST(BandLimit, EdgeBandsAreRefusedAtEveryRateWithTheLimit) {
 
             b.fc = rate * 5;  // half the rate
             std::string m = check(rate, b, PEQ_HOST_BAND_HALF_RATE);
-            EXPECT_NE(m.find("is at or above half the sampling rate (" + std::string(hz) + ")"), std::string::npos) << m;
+            EXPECT_NE(m.find("is at or above half the sampling rate (" + std::string(hz) + ")"),
+                      std::string::npos)
+                << m;
             EXPECT_NE(m.find(up_to), std::string::npos) << m;
 
             b.fc = rate * 5 - 1;  // 0.1 Hz below it
             m = check(rate, b, PEQ_HOST_BAND_RINGS);
-            EXPECT_NE(m.find("is too close to half the sampling rate (" + std::string(hz) + ")"), std::string::npos) << m;
+            EXPECT_NE(m.find("is too close to half the sampling rate (" + std::string(hz) + ")"),
+                      std::string::npos)
+                << m;
             EXPECT_NE(m.find(up_to), std::string::npos) << m;
-            EXPECT_NE(m.find("move it below, or run the stream at a higher rate"), std::string::npos) << m;
+            EXPECT_NE(m.find("move it below, or run the stream at a higher rate"),
+                      std::string::npos)
+                << m;
 
             b.fc = limit;
             check(rate, b, PEQ_HOST_BAND_OK);
@@ -68,7 +79,8 @@ TEST(BandLimit, APeaksLimitIsWhereItsDenominatorSumReachesTheRatio) {
             const double k = (-1.0 / q + std::sqrt(1.0 / (q * q) - 4.0 * (1.0 - r))) / 2.0;
             const double want_hz = rate * std::atan(k) / 3.1415926;
             const peq_band b{0, 30, static_cast<int32_t>(std::lround(q * 10)), PEQ_BAND_PEAK};
-            EXPECT_NEAR(peq_host_band_fc_limit(rate, &b) / 10.0, want_hz, 1e-5 * rate) << q << " at " << rate;
+            EXPECT_NEAR(peq_host_band_fc_limit(rate, &b) / 10.0, want_hz, 1e-5 * rate)
+                << q << " at " << rate;
         }
 }
 
@@ -81,7 +93,8 @@ TEST(BandLimit, ScenesAndBandsOfTheRecordAreChecked) {
     p.bands[1][1] = peq::test::band(300000, 60, 7, PEQ_BAND_HIGH_SHELF);
     char msg[512];
     EXPECT_EQ(peq_host_record_check(48000, &p, msg, sizeof msg), PEQ_HOST_BAND_HALF_RATE);
-    EXPECT_EQ(std::string(msg).rfind("group 2 band 2: frequency 30000.0 Hz is at or above", 0), 0u) << msg;
+    EXPECT_EQ(std::string(msg).rfind("group 2 band 2: frequency 30000.0 Hz is at or above", 0), 0u)
+        << msg;
     EXPECT_EQ(peq_host_record_check(96000, &p, msg, sizeof msg), PEQ_HOST_BAND_OK);
     p.scene_select = 5;  // a scene replaces the custom groups
     EXPECT_EQ(peq_host_record_check(48000, &p, msg, sizeof msg), PEQ_HOST_BAND_OK);
@@ -95,11 +108,15 @@ peq::test::BandTail after_burst(int32_t rate, const peq_band &band, double secon
 }
 
 TEST(BandLimit, ABandAtTheLimitFallsSilentOneAtTheEdgeKeepsATone) {
-    const peq_band shapes[] = {{0, 30, 7, PEQ_BAND_PEAK}, {0, -30, 10, PEQ_BAND_PEAK}, {0, 0, 20, PEQ_BAND_PEAK},
-                               {0, 60, 7, PEQ_BAND_LOW_SHELF}, {0, -60, 7, PEQ_BAND_HIGH_SHELF}};
+    const peq_band shapes[] = {{0, 30, 7, PEQ_BAND_PEAK},
+                               {0, -30, 10, PEQ_BAND_PEAK},
+                               {0, 0, 20, PEQ_BAND_PEAK},
+                               {0, 60, 7, PEQ_BAND_LOW_SHELF},
+                               {0, -60, 7, PEQ_BAND_HIGH_SHELF}};
     for (int32_t rate : {44100, 192000})
         for (peq_band b : shapes) {
-            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(b.type) + " gain " + std::to_string(b.gain));
+            SCOPED_TRACE(std::to_string(rate) + " Hz, type " + std::to_string(b.type) + " gain " +
+                         std::to_string(b.gain));
             b.fc = peq_host_band_fc_limit(rate, &b);
             // Below -110 dBFS on the 32-bit path; on the 16-bit path no more
             // than the output's own last bit.
@@ -132,7 +149,9 @@ TEST(BandLimit, LowBandsThatHoldAToneOrLatchAreRefusedFromTheirFloorUp) {
     // z = +1 itself, and after loud audio the output stays at full scale.
     peq_band latch{500, -600, 7, PEQ_BAND_HIGH_SHELF};
     m = check(192000, latch, PEQ_HOST_BAND_LATCHES);
-    EXPECT_NE(m.find("the library's output would stay at a constant, up to full scale"), std::string::npos) << m;
+    EXPECT_NE(m.find("the library's output would stay at a constant, up to full scale"),
+              std::string::npos)
+        << m;
     EXPECT_GT(std::fabs(after_burst<int32_t>(192000, latch, 1.0).mean), 0.99 * 2147483648.0);
     latch.fc = peq_host_band_fc_floor(192000, &latch);
     check(192000, latch, PEQ_HOST_BAND_OK);

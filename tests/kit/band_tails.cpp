@@ -38,19 +38,23 @@ struct Row {
 
 std::vector<Case> grid() {
     std::vector<Case> out;
-    const double shares[] = {0.05, 0.2, 0.3, 0.4, 0.44, 0.46, 0.47, 0.48, 0.485, 0.49, 0.495, 0.499, 0.4999};
+    const double shares[] = {0.05, 0.2,   0.3,  0.4,   0.44,  0.46,  0.47,
+                             0.48, 0.485, 0.49, 0.495, 0.499, 0.4999};
     const double lows[] = {20, 50, 200, 1000};
     const double gains[] = {-60, -12, -3, -0.1, 0, 0.1, 3, 12, 24};
     const double qs[] = {0.1, 0.7, 2, 10, 30, 100};
     for (int32_t rate : {8000, 44100, 48000, 96000, 192000, 384000})
         for (int32_t type : {PEQ_BAND_PEAK, PEQ_BAND_LOW_SHELF, PEQ_BAND_HIGH_SHELF})
             for (double g : gains) {
-                if (g > (type == PEQ_BAND_PEAK ? PEQ_MAX_PEAK_GAIN : PEQ_MAX_SHELF_GAIN) / 10.0) continue;
+                if (g > (type == PEQ_BAND_PEAK ? PEQ_MAX_PEAK_GAIN : PEQ_MAX_SHELF_GAIN) / 10.0)
+                    continue;
                 for (double q : qs) {
                     if (type != PEQ_BAND_PEAK && q != 0.7) continue;
                     auto add = [&](double f) {
-                        out.push_back({rate, {static_cast<int32_t>(std::lround(f * 10)), static_cast<int32_t>(std::lround(g * 10)),
-                                              static_cast<int32_t>(std::lround(q * 10)), type}});
+                        out.push_back({rate,
+                                       {static_cast<int32_t>(std::lround(f * 10)),
+                                        static_cast<int32_t>(std::lround(g * 10)),
+                                        static_cast<int32_t>(std::lround(q * 10)), type}});
                     };
                     for (double s : shares) add(s * rate);
                     for (double f : lows) add(f);
@@ -59,7 +63,9 @@ std::vector<Case> grid() {
     return out;
 }
 
-double dbfs(double mean, double full) { return mean != 0 ? 20 * std::log10(std::fabs(mean) / full) : -600.0; }
+double dbfs(double mean, double full) {
+    return mean != 0 ? 20 * std::log10(std::fabs(mean) / full) : -600.0;
+}
 
 }  // namespace
 
@@ -95,15 +101,20 @@ int main(int argc, char **argv) {
     for (const Row &r : rows) {
         const double dc16 = dbfs(r.t16.mean, 32767.0), dc32 = dbfs(r.t32.mean, 2147483647.0);
         if (!quiet)
-            std::printf("%6d Hz type %d %9.1f Hz %+6.1f dB Q %5.1f  %s  tone %7.1f / %7.1f dBFS  DC %7.1f / %7.1f dBFS\n",
-                        r.c.rate, r.c.band.type, r.c.band.fc / 10.0, r.c.band.gain / 10.0, r.c.band.q / 10.0,
-                        r.problem ? "refused " : "accepted", r.t16.ac_dbfs, r.t32.ac_dbfs, dc16, dc32);
+            std::printf(
+                "%6d Hz type %d %9.1f Hz %+6.1f dB Q %5.1f  %s  tone %7.1f / %7.1f dBFS  DC %7.1f "
+                "/ %7.1f dBFS\n",
+                r.c.rate, r.c.band.type, r.c.band.fc / 10.0, r.c.band.gain / 10.0,
+                r.c.band.q / 10.0, r.problem ? "refused " : "accepted", r.t16.ac_dbfs,
+                r.t32.ac_dbfs, dc16, dc32);
         if (r.problem) {
             ++refused;
-            refused_loud += std::max(r.t16.ac_dbfs, r.t32.ac_dbfs) > -96.0 || std::max(dc16, dc32) > -1.0;
+            refused_loud +=
+                std::max(r.t16.ac_dbfs, r.t32.ac_dbfs) > -96.0 || std::max(dc16, dc32) > -1.0;
             continue;
         }
-        if (r.overload.ac_dbfs > -60.0 || dbfs(r.overload.mean, 2147483647.0) > -6.0) overloaded.push_back(&r);
+        if (r.overload.ac_dbfs > -60.0 || dbfs(r.overload.mean, 2147483647.0) > -6.0)
+            overloaded.push_back(&r);
         Worst &w = worst[r.c.rate];
         w.ac16 = std::max(w.ac16, r.t16.ac_dbfs);
         w.ac32 = std::max(w.ac32, r.t32.ac_dbfs);
@@ -112,11 +123,15 @@ int main(int argc, char **argv) {
     }
     std::printf("accepted bands, worst after the burst (16-bit / 32-bit path):\n");
     for (const auto &[rate, w] : worst)
-        std::printf("  %6d Hz: tone %6.1f / %6.1f dBFS RMS, DC %6.1f / %6.1f dBFS\n", rate, w.ac16, w.ac32, w.dc16, w.dc32);
-    std::printf("refused bands: %d, of which %d kept a tone above -96 dBFS or latched\n", refused, refused_loud);
-    std::printf("accepted bands a full-scale burst overloads into a tone or a latch: %zu\n", overloaded.size());
+        std::printf("  %6d Hz: tone %6.1f / %6.1f dBFS RMS, DC %6.1f / %6.1f dBFS\n", rate, w.ac16,
+                    w.ac32, w.dc16, w.dc32);
+    std::printf("refused bands: %d, of which %d kept a tone above -96 dBFS or latched\n", refused,
+                refused_loud);
+    std::printf("accepted bands a full-scale burst overloads into a tone or a latch: %zu\n",
+                overloaded.size());
     for (const Row *r : overloaded)
-        std::printf("  %6d Hz type %d %9.1f Hz %+6.1f dB: tone %6.1f dBFS, DC %6.1f dBFS\n", r->c.rate, r->c.band.type,
-                    r->c.band.fc / 10.0, r->c.band.gain / 10.0, r->overload.ac_dbfs, dbfs(r->overload.mean, 2147483647.0));
+        std::printf("  %6d Hz type %d %9.1f Hz %+6.1f dB: tone %6.1f dBFS, DC %6.1f dBFS\n",
+                    r->c.rate, r->c.band.type, r->c.band.fc / 10.0, r->c.band.gain / 10.0,
+                    r->overload.ac_dbfs, dbfs(r->overload.mean, 2147483647.0));
     return 0;
 }

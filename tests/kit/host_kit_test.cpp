@@ -20,7 +20,8 @@ struct Frames {
     peq_host_layout layout;
     std::vector<std::vector<T>> frames;
 
-    Frames(int channels, int n, bool planar, int count) : layout{channels, n, sizeof(T), planar ? 1 : 0} {
+    Frames(int channels, int n, bool planar, int count)
+        : layout{channels, n, sizeof(T), planar ? 1 : 0} {
         for (int t = 0; t < count; ++t) {
             std::vector<T> f(static_cast<size_t>(channels) * n);
             for (int c = 0; c < channels; ++c)
@@ -50,7 +51,8 @@ void check_alignment(bool planar) {
             EXPECT_EQ(whole, nullptr) << "nothing is whole after the first frame";
             continue;
         }
-        ASSERT_EQ(whole, f.frames[static_cast<size_t>(t - 1)].data()) << "the frame held before comes out";
+        ASSERT_EQ(whole, f.frames[static_cast<size_t>(t - 1)].data())
+            << "the frame held before comes out";
         const T *w = static_cast<const T *>(whole);
         for (int c = 0; c < kChannels; ++c) {
             const bool waited = (masks[t - 1] >> c) & 1, filtered_now = (masks[t] >> c) & 1;
@@ -60,7 +62,8 @@ void check_alignment(bool planar) {
                 // it; the others keep the held frame's own samples.
                 const int from = waited ? (filtered_now ? t : -1) : t - 1;
                 const T want = from < 0 ? T{0} : static_cast<T>(from * 1000 + c * 100 + k);
-                EXPECT_EQ(w[f.index(c, k)], want) << "frame " << t - 1 << " channel " << c << " sample " << k;
+                EXPECT_EQ(w[f.index(c, k)], want)
+                    << "frame " << t - 1 << " channel " << c << " sample " << k;
             }
         }
     }
@@ -111,7 +114,8 @@ peq_frame_params fifteen_bands(int32_t max_updates) {
     p.band_count[0] = 5;
     p.band_count[1] = 10;
     for (int g = 0; g < 2; ++g)
-        for (int b = 0; b < p.band_count[g]; ++b) p.bands[g][b] = peq::test::band(1000 + 700 * b + 31 * g, 30, 10, PEQ_BAND_PEAK);
+        for (int b = 0; b < p.band_count[g]; ++b)
+            p.bands[g][b] = peq::test::band(1000 + 700 * b + 31 * g, 30, 10, PEQ_BAND_PEAK);
     p.max_updates = max_updates;
     return p;
 }
@@ -122,7 +126,8 @@ TEST(HostKitPrime, RunsSilentFramesUntilTheFirstFilteredOne) {
     const std::vector<int32_t> silence(128);
     std::vector<int32_t> scratch(128, 77);
     peq_frame_info info{};
-    const peq_host_priming r = peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, PEQ_HOST_PRIMING_LIMIT);
+    const peq_host_priming r = peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info,
+                                              PEQ_HOST_PRIMING_LIMIT);
     EXPECT_EQ(r.status, PEQ_OK);
     EXPECT_EQ(r.done, 1);
     EXPECT_EQ(r.frames, 6);
@@ -133,11 +138,13 @@ TEST(HostKitPrime, RunsSilentFramesUntilTheFirstFilteredOne) {
 
 TEST(HostKitPrime, StopsAtTheLimitWhenTheSweepNeverEnds) {
     peq::test::Instance inst;
-    const peq_frame_params p = fifteen_bands(0);  // designs nothing: every frame stays a bypass frame
+    const peq_frame_params p =
+        fifteen_bands(0);  // designs nothing: every frame stays a bypass frame
     const std::vector<int32_t> silence(128);
     std::vector<int32_t> scratch(128);
     peq_frame_info info{};
-    const peq_host_priming r = peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 40);
+    const peq_host_priming r =
+        peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 40);
     EXPECT_EQ(r.status, PEQ_OK);
     EXPECT_EQ(r.done, 0);
     EXPECT_EQ(r.frames, 40);
@@ -150,7 +157,8 @@ TEST(HostKitPrime, ARejectedFrameStops) {
     const std::vector<int32_t> silence(9 * 64);
     std::vector<int32_t> scratch(9 * 64);
     peq_frame_info info{};
-    const peq_host_priming r = peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 10);
+    const peq_host_priming r =
+        peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 10);
     EXPECT_EQ(r.status, PEQ_ERR_BAD_FRAME);
     EXPECT_EQ(r.done, 0);
     EXPECT_EQ(r.frames, 0);
@@ -175,9 +183,19 @@ TEST(HostKitZeroPhaseGain, HalfToTheTenthHalvesAwayFromZero) {
     struct Case {
         int32_t in, out;
     };
-    const Case cases[] = {{0, 0},     {60, 30},   {-60, -30},   {-31, -16},  {31, 16}, {1, 1},
-                          {-1, -1},   {5, 3},     {-5, -3},     {4, 2},      {-4, -2},
-                          {INT32_MAX, 1073741824}, {INT32_MIN, -1073741824}};
+    const Case cases[] = {{0, 0},
+                          {60, 30},
+                          {-60, -30},
+                          {-31, -16},
+                          {31, 16},
+                          {1, 1},
+                          {-1, -1},
+                          {5, 3},
+                          {-5, -3},
+                          {4, 2},
+                          {-4, -2},
+                          {INT32_MAX, 1073741824},
+                          {INT32_MIN, -1073741824}};
     for (const Case &c : cases) EXPECT_EQ(peq_host_zero_phase_gain(c.in), c.out) << c.in;
 }
 
@@ -190,12 +208,12 @@ TEST(HostKitChannelList, FormsAndRefusals) {
         int ok;
         uint32_t mask;
     } cases[] = {
-        {"all", 0, 0xFFu},  {"1", 0, 0x01u},    {"8", 0, 0x80u},       {"1,2", 0, 0x03u},
-        {"1-4", 0, 0x0Fu},  {"2-4,7", 0, 0x4Eu}, {"3,3", 0, 0x04u},    {"8-8", 0, 0x80u},
-        {"", -1, 0},        {"0", -1, 0},        {"9", -1, 0},         {"1,9", -1, 0},
-        {"4-2", -1, 0},     {"1,", -1, 0},       {",1", -1, 0},        {"1-", -1, 0},
-        {"-1", -1, 0},      {"1 ,2", -1, 0},     {"+1", -1, 0},        {"01000000000", -1, 0},
-        {"ALL", -1, 0},     {"1-2-3", -1, 0},
+        {"all", 0, 0xFFu}, {"1", 0, 0x01u},     {"8", 0, 0x80u},   {"1,2", 0, 0x03u},
+        {"1-4", 0, 0x0Fu}, {"2-4,7", 0, 0x4Eu}, {"3,3", 0, 0x04u}, {"8-8", 0, 0x80u},
+        {"", -1, 0},       {"0", -1, 0},        {"9", -1, 0},      {"1,9", -1, 0},
+        {"4-2", -1, 0},    {"1,", -1, 0},       {",1", -1, 0},     {"1-", -1, 0},
+        {"-1", -1, 0},     {"1 ,2", -1, 0},     {"+1", -1, 0},     {"01000000000", -1, 0},
+        {"ALL", -1, 0},    {"1-2-3", -1, 0},
     };
     for (const auto &c : cases) {
         uint32_t mask = 0x5A5Au;
@@ -217,27 +235,36 @@ TEST(HostKitMaxUpdates, TakesTheValuesThatEndASweep) {
         {1, nullptr},
         {3, nullptr},
         {80, nullptr},
-        {0, "max-updates 0 never completes the regeneration sweep: every frame after a change of rate or "
-            "scene stays unfiltered; accepted -1 (the whole sweep at once) or 1 to 80"},
+        {0,
+         "max-updates 0 never completes the regeneration sweep: every frame after a change of rate "
+         "or "
+         "scene stays unfiltered; accepted -1 (the whole sweep at once) or 1 to 80"},
         {81, "max-updates 81 is out of range; accepted -1 (the whole sweep at once) or 1 to 80"},
         {-2, "max-updates -2 is out of range; accepted -1 (the whole sweep at once) or 1 to 80"},
-        {INT64_MIN, "max-updates -9223372036854775808 is out of range; accepted -1 (the whole sweep at once) or "
-                    "1 to 80"},
-        {4294967297LL, "max-updates 4294967297 is out of range; accepted -1 (the whole sweep at once) or 1 to 80"},
+        {INT64_MIN,
+         "max-updates -9223372036854775808 is out of range; accepted -1 (the whole sweep at once) "
+         "or "
+         "1 to 80"},
+        {4294967297LL,
+         "max-updates 4294967297 is out of range; accepted -1 (the whole sweep at once) or 1 to "
+         "80"},
     };
     for (const auto &c : cases) {
         char message[256] = "untouched";
-        const int problem = peq_host_max_updates_problem("max-updates", c.value, message, sizeof message);
+        const int problem =
+            peq_host_max_updates_problem("max-updates", c.value, message, sizeof message);
         EXPECT_EQ(problem, c.message ? 1 : 0) << c.value;
         EXPECT_STREQ(message, c.message ? c.message : "untouched") << c.value;
-        EXPECT_EQ(peq_host_max_updates_problem("max-updates", c.value, nullptr, 0), problem) << c.value;
+        EXPECT_EQ(peq_host_max_updates_problem("max-updates", c.value, nullptr, 0), problem)
+            << c.value;
         if (problem) continue;
         peq::test::Instance inst;
         const peq_frame_params p = fifteen_bands(static_cast<int32_t>(c.value));
         const std::vector<int32_t> silence(128);
         std::vector<int32_t> scratch(128);
         peq_frame_info info{};
-        EXPECT_EQ(peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 40).done, 1) << c.value;
+        EXPECT_EQ(peq_host_prime(&inst.desc, &p, silence.data(), scratch.data(), &info, 40).done, 1)
+            << c.value;
     }
     char text[64];
     peq_host_max_updates_accepted(text, sizeof text);

@@ -48,7 +48,9 @@ double channel_db(const peq_settings::Settings &s, int channel, int rate, double
 
 // The exported text from its first filter on: the header and the preamp
 // line before it are not compared here.
-std::string filters_part(const std::string &text) { return text.substr(text.find("  peq_1_1:")); }
+std::string filters_part(const std::string &text) {
+    return text.substr(text.find("  peq_1_1:"));
+}
 
 struct Source {
     const char *file;
@@ -62,21 +64,22 @@ TEST_P(CamillaRoundTrip, ExportReadsBackToTheSameCurveOnEveryChannel) {
     for (const Source &src : {Source{"autoeq_ParametricEQ.txt", 2}, Source{"apo_channels.txt", 2},
                               Source{"apo_channels.txt", 3}, Source{"rew_filters.txt", 1}}) {
         SCOPED_TRACE(std::string(src.file) + " on " + std::to_string(src.channels) + " channels");
-        const auto a = peq_settings::read_settings_file(std::string(PEQ_TOOL_FIXTURES "/") + src.file,
-                                                        peq_settings::FileKind::import, rate);
+        const auto a = peq_settings::read_settings_file(
+            std::string(PEQ_TOOL_FIXTURES "/") + src.file, peq_settings::FileKind::import, rate);
         ASSERT_TRUE(a.ok()) << all(a);
-        const auto yaml =
-            peq_settings::export_settings(a.settings, rate, peq_settings::ExportFormat::camilladsp, src.channels);
+        const auto yaml = peq_settings::export_settings(
+            a.settings, rate, peq_settings::ExportFormat::camilladsp, src.channels);
         const auto b = peq_settings::read_camilladsp(yaml.text, "exported.yml", rate);
         ASSERT_TRUE(b.ok()) << all(b) << yaml.text;
         double worst = 0;
         for (int c = 0; c < src.channels; ++c)
             for (double f : peq::test::judged_frequencies(rate, 1500))
-                worst = std::max(worst, std::fabs(channel_db(b.settings, c, rate, f) - channel_db(a.settings, c, rate, f)));
+                worst = std::max(worst, std::fabs(channel_db(b.settings, c, rate, f) -
+                                                  channel_db(a.settings, c, rate, f)));
         EXPECT_LE(worst, 0.02);
         // The filters written again are the same text.
-        const auto again =
-            peq_settings::export_settings(b.settings, rate, peq_settings::ExportFormat::camilladsp, src.channels);
+        const auto again = peq_settings::export_settings(
+            b.settings, rate, peq_settings::ExportFormat::camilladsp, src.channels);
         EXPECT_EQ(filters_part(again.text), filters_part(yaml.text));
     }
 }
@@ -93,15 +96,18 @@ TEST(CamillaImport, HandWrittenConfigurationFollowsItsCookbookFilters) {
     ASSERT_TRUE(r.ok()) << all(r);
     EXPECT_NEAR(r.settings.master_gain_db, 20 * std::log10(0.5), 1e-9);
     EXPECT_NE(all(r).find("unused_delay is not in the pipeline"), std::string::npos) << all(r);
-    const CookbookRef bass{CookbookRef::low_shelf, 105, 5.5, 0, 0, 1.0}, dip{CookbookRef::peak, 180, -3.2, 0.61},
-        presence{CookbookRef::peak, 3000, -3.5, 0, 0.8}, air{CookbookRef::high_shelf, 10000, -2.3, 0.7071};
-    const std::vector<std::vector<CookbookRef>> want = {{bass, dip, presence, air}, {bass, presence, air}};
+    const CookbookRef bass{CookbookRef::low_shelf, 105, 5.5, 0, 0, 1.0},
+        dip{CookbookRef::peak, 180, -3.2, 0.61}, presence{CookbookRef::peak, 3000, -3.5, 0, 0.8},
+        air{CookbookRef::high_shelf, 10000, -2.3, 0.7071};
+    const std::vector<std::vector<CookbookRef>> want = {{bass, dip, presence, air},
+                                                        {bass, presence, air}};
     for (int c = 0; c < 2; ++c) {
         ASSERT_EQ(group_of(r.settings, c)->bands.size(), want[static_cast<size_t>(c)].size());
         double worst = 0;
         for (double f : peq::test::judged_frequencies(rate, 1500)) {
             double ref = 0;
-            for (const auto &k : want[static_cast<size_t>(c)]) ref += peq::test::cookbook_db(k, rate, f);
+            for (const auto &k : want[static_cast<size_t>(c)])
+                ref += peq::test::cookbook_db(k, rate, f);
             worst = std::max(worst, std::fabs(channel_db(r.settings, c, rate, f) - ref));
         }
         EXPECT_LE(worst, group_of(r.settings, c)->residual_db + 0.01) << "channel " << c;
@@ -117,10 +123,12 @@ TEST(CamillaImport, WhatTheEqualizerCannotRealiseIsAnErrorNamingIt) {
         const char *yaml, *message;
     };
     const Bad cases[] = {
-        {"filters:\n  lp:\n    type: Biquad\n    parameters: {type: Lowpass, freq: 80, q: 0.7}\npipeline:\n"
+        {"filters:\n  lp:\n    type: Biquad\n    parameters: {type: Lowpass, freq: 80, q: "
+         "0.7}\npipeline:\n"
          "  - type: Filter\n    names: [lp]\n",
          "filters.yml:4:24: filter lp: Biquad type Lowpass cannot be realised"},
-        {"filters:\n  room:\n    type: Conv\n    parameters: {type: Wav, filename: room.wav}\npipeline:\n"
+        {"filters:\n  room:\n    type: Conv\n    parameters: {type: Wav, filename: "
+         "room.wav}\npipeline:\n"
          "  - type: Filter\n    names: [room]\n",
          "filter room: type Conv cannot be realised"},
         {"filters:\n  g:\n    type: Gain\n    parameters: {gain: -3}\nmixers:\n  m: {}\npipeline:\n"
@@ -130,22 +138,28 @@ TEST(CamillaImport, WhatTheEqualizerCannotRealiseIsAnErrorNamingIt) {
          "  - type: Filter\n    names: [g]\n",
          "filter g: inverted cannot be realised"},
         {"filters:\n  a:\n    type: Gain\n    parameters: {gain: -3}\npipeline:\n"
-         "  - type: Filter\n    channels: [0]\n    names: [a]\n  - type: Filter\n    channels: [1]\n    names: []\n",
+         "  - type: Filter\n    channels: [0]\n    names: [a]\n  - type: Filter\n    channels: "
+         "[1]\n    names: []\n",
          "Gain filters give pipeline channel 0 -3.0 dB and channel 1 +0.0 dB"},
-        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, q: 1}\npipeline:\n"
+        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, "
+         "q: 1}\npipeline:\n"
          "  - type: Filter\n    names: [p, q]\n",
          "filters.yml:7:16: pipeline: no filter named q"},
-        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: high, gain: 3, q: 1}\n",
+        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: high, gain: 3, "
+         "q: 1}\n",
          "filter p: freq \"high\" is not a number"},
         {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3}\n",
          "Peaking needs q or bandwidth"},
-        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Lowshelf, freq: 100, gain: 3, q: 0.7, slope: 6}\n",
+        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Lowshelf, freq: 100, gain: 3, "
+         "q: 0.7, slope: 6}\n",
          "give q or slope, not both"},
-        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, q: 1}\npipeline:\n"
+        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, "
+         "q: 1}\npipeline:\n"
          "  - type: Filter\n    channels: [8]\n    names: [p]\n",
          "channel \"8\" is not a channel number from 0 to 7"},
         {"filters:\n  p: [1, 2\n", "filters.yml:3:1: invalid YAML"},
-        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 30, q: 1}\n",
+        {"filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 30, "
+         "q: 1}\n",
          "peak gain +30.0 dB is above"},
     };
     for (const Bad &b : cases) {
@@ -159,12 +173,16 @@ TEST(CamillaImport, WhatTheEqualizerCannotRealiseIsAnErrorNamingIt) {
 // A filters section alone (pasted from a configuration) runs on every
 // channel; a .txt name with CamillaDSP's keys is read as YAML.
 TEST(CamillaImport, KindByNameOrContent) {
-    const std::string yaml = "filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, q: 1}\n";
+    const std::string yaml =
+        "filters:\n  p:\n    type: Biquad\n    parameters: {type: Peaking, freq: 1000, gain: 3, q: "
+        "1}\n";
     EXPECT_TRUE(peq_settings::looks_like_camilladsp("eq.txt", yaml));
     EXPECT_TRUE(peq_settings::looks_like_camilladsp("EQ.YAML", ""));
     EXPECT_TRUE(peq_settings::looks_like_camilladsp("eq.yml", ""));
-    EXPECT_FALSE(peq_settings::looks_like_camilladsp("eq.txt", "Filter: ON PK Fc 1000 Hz Gain 3 dB Q 1\n"));
-    EXPECT_FALSE(peq_settings::looks_like_camilladsp("eq.txt", "# filters: below\nFilter: ON PK Fc 1 Hz Gain 3 dB Q 1\n"));
+    EXPECT_FALSE(
+        peq_settings::looks_like_camilladsp("eq.txt", "Filter: ON PK Fc 1000 Hz Gain 3 dB Q 1\n"));
+    EXPECT_FALSE(peq_settings::looks_like_camilladsp(
+        "eq.txt", "# filters: below\nFilter: ON PK Fc 1 Hz Gain 3 dB Q 1\n"));
     const auto r = peq_settings::read_camilladsp(yaml, "eq.txt");
     ASSERT_TRUE(r.ok()) << all(r);
     EXPECT_FALSE(r.settings.channels.has_value());

@@ -62,8 +62,12 @@ const std::vector<Case> &cases() {
         {"ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70", {ls, 105, 5.5, 0.70}, 0.1},
         {"ON LSC 12dB Fc 300 Hz Gain -9 dB", {ls, 300, -9, 0, 0, 1.0}, 0.1},
         {"ON HSC Fc 10000 Hz Gain -2.3 dB Q 0.70", {hs, 10000, -2.3, 0.70}, 0.1},
-        {"ON HS 12dB Fc 4000 Hz Gain 6 dB", {hs, corner_to_mid(4000, 6, 1.0, false), 6, 0, 0, 1.0}, 0.1},
-        {"ON LS 12 dB Fc 60 Hz Gain -8 dB", {ls, corner_to_mid(60, -8, 1.0, true), -8, 0, 0, 1.0}, 0.1},
+        {"ON HS 12dB Fc 4000 Hz Gain 6 dB",
+         {hs, corner_to_mid(4000, 6, 1.0, false), 6, 0, 0, 1.0},
+         0.1},
+        {"ON LS 12 dB Fc 60 Hz Gain -8 dB",
+         {ls, corner_to_mid(60, -8, 1.0, true), -8, 0, 0, 1.0},
+         0.1},
         // Neither Q nor slope: S 0.9 at the midpoint Fc, whatever the type.
         {"ON LSC Fc 100 Hz Gain 6 dB", {ls, 100, 6, 0, 0, s09}, 0.5},
         {"ON LSC Fc 30 Hz Gain -12 dB", {ls, 30, -12, 0, 0, s09}, 0.5},
@@ -75,12 +79,20 @@ const std::vector<Case> &cases() {
         {"ON HS Fc 4000 Hz Gain -6 dB", {hs, 4000, -6, 0, 0, s09}, 0.5},
         {"ON HS Fc 15000 Hz Gain -12 dB", {hs, 15000, -12, 0, 0, s09}, 0.5},
         // Other slopes and Qs, fitted: LS and HS by their corner.
-        {"ON LS 6dB Fc 100 Hz Gain 3 dB", {ls, corner_to_mid(100, 3, 0.5, true), 3, 0, 0, 0.5}, 0.5},
+        {"ON LS 6dB Fc 100 Hz Gain 3 dB",
+         {ls, corner_to_mid(100, 3, 0.5, true), 3, 0, 0, 0.5},
+         0.5},
         {"ON HSC 10.8 dB Fc 4000 Hz Gain -4 dB", {hs, 4000, -4, 0, 0, 0.9}, 0.5},
         {"ON LSC 9dB Fc 200 Hz Gain 3 dB", {ls, 200, 3, 0, 0, 0.75}, 0.5},
-        {"ON HS Fc 8000 Hz Gain -1.5 dB Q 1", {hs, corner_to_mid(8000, -1.5, apo_slope_of_q(1.0, -1.5), false), -1.5, 1.0}, 0.5},
-        {"ON LS Fc 80 Hz Gain 3 dB Q 0.9", {ls, corner_to_mid(80, 3, apo_slope_of_q(0.9, 3), true), 3, 0.9}, 0.5},
-        {"ON HS Fc 2000 Hz Gain 4 dB Q 0.6", {hs, corner_to_mid(2000, 4, apo_slope_of_q(0.6, 4), false), 4, 0.6}, 0.5},
+        {"ON HS Fc 8000 Hz Gain -1.5 dB Q 1",
+         {hs, corner_to_mid(8000, -1.5, apo_slope_of_q(1.0, -1.5), false), -1.5, 1.0},
+         0.5},
+        {"ON LS Fc 80 Hz Gain 3 dB Q 0.9",
+         {ls, corner_to_mid(80, 3, apo_slope_of_q(0.9, 3), true), 3, 0.9},
+         0.5},
+        {"ON HS Fc 2000 Hz Gain 4 dB Q 0.6",
+         {hs, corner_to_mid(2000, 4, apo_slope_of_q(0.6, 4), false), 4, 0.6},
+         0.5},
     };
     return c;
 }
@@ -91,7 +103,8 @@ TEST_P(Conversion, RecordWordsFollowTheCookbookFilterWithinTheReportedResidual) 
     const int fs = GetParam();
     for (const auto &c : cases()) {
         SCOPED_TRACE(c.line);
-        const auto r = peq_settings::read_import(std::string("Filter 1: ") + c.line + "\n", "case.txt", fs);
+        const auto r =
+            peq_settings::read_import(std::string("Filter 1: ") + c.line + "\n", "case.txt", fs);
         ASSERT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].str());
         ASSERT_EQ(r.settings.groups.size(), 1u);
         ASSERT_EQ(r.settings.groups[0].bands.size(), 1u);
@@ -102,14 +115,16 @@ TEST_P(Conversion, RecordWordsFollowTheCookbookFilterWithinTheReportedResidual) 
         double worst = 0, at = 0;
         for (double f : freqs) {
             if (f < 20 || f > std::min(20000.0, 0.45 * fs)) continue;
-            const double e = std::fabs(peq::test::words_db(rec, fs, f) - peq::test::cookbook_db(c.ref, fs, f));
+            const double e =
+                std::fabs(peq::test::words_db(rec, fs, f) - peq::test::cookbook_db(c.ref, fs, f));
             if (e > worst) worst = e, at = f;
         }
         EXPECT_LE(worst, band.residual_db + 0.01) << "at " << at << " Hz";
         EXPECT_LE(band.residual_db, c.bound_db);
         // The reader warns exactly when the residual is above 0.1 dB.
         bool warned = false;
-        for (const auto &w : r.warnings) warned |= w.message.find("reproduced within") != std::string::npos;
+        for (const auto &w : r.warnings)
+            warned |= w.message.find("reproduced within") != std::string::npos;
         EXPECT_EQ(warned, band.residual_db > 0.1);
     }
 }
@@ -144,8 +159,8 @@ TEST(Conversion, AutoEqChainFollowsItsCookbookCurve) {
         {CookbookRef::peak, 12400, 0.9, 2.90},    {CookbookRef::high_shelf, 10000, -2.3, 0.70}};
     for (int fs : {44100, 48000}) {
         SCOPED_TRACE(fs);
-        const auto r = peq_settings::read_settings_file(PEQ_TOOL_FIXTURES "/autoeq_ParametricEQ.txt",
-                                                        peq_settings::FileKind::import, fs);
+        const auto r = peq_settings::read_settings_file(
+            PEQ_TOOL_FIXTURES "/autoeq_ParametricEQ.txt", peq_settings::FileKind::import, fs);
         ASSERT_TRUE(r.ok());
         const auto &g = r.settings.groups.at(0);
         ASSERT_EQ(g.bands.size(), ref.size());
@@ -166,7 +181,8 @@ TEST(Conversion, AutoEqChainFollowsItsCookbookCurve) {
 // The JSON config keeps the library's definitions unless it says otherwise;
 // "definition": "cookbook" converts as the import does.
 TEST(Conversion, JsonConfigDefinitions) {
-    const char *library = R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1}]}]})";
+    const char *library =
+        R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1}]}]})";
     const char *cookbook =
         R"({"definition": "cookbook", "groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1},
             {"type": "lowshelf", "freq_hz": 100, "gain_db": 6}]}]})";
@@ -175,11 +191,15 @@ TEST(Conversion, JsonConfigDefinitions) {
     EXPECT_EQ(peq_settings::to_record_band(a.settings.groups[0].bands[0]).q, 10);
     const auto b = peq_settings::read_config(cookbook, "cookbook.json", 48000);
     ASSERT_TRUE(b.ok());
-    const CookbookRef refs[] = {{CookbookRef::peak, 1000, 6, 1.0}, {CookbookRef::low_shelf, 100, 6}};
+    const CookbookRef refs[] = {{CookbookRef::peak, 1000, 6, 1.0},
+                                {CookbookRef::low_shelf, 100, 6}};
     for (int k = 0; k < 2; ++k) {
-        const peq_band rec = peq_settings::to_record_band(b.settings.groups[0].bands[static_cast<size_t>(k)]);
+        const peq_band rec =
+            peq_settings::to_record_band(b.settings.groups[0].bands[static_cast<size_t>(k)]);
         for (double f : peq::test::judged_frequencies(48000, 500))
-            EXPECT_NEAR(peq::test::words_db(rec, 48000, f), peq::test::cookbook_db(refs[k], 48000, f), 0.05) << f;
+            EXPECT_NEAR(peq::test::words_db(rec, 48000, f),
+                        peq::test::cookbook_db(refs[k], 48000, f), 0.05)
+                << f;
     }
     const auto bad = peq_settings::read_config(R"({"definition": "rbj", "scene": 3})", "bad.json");
     ASSERT_EQ(bad.errors.size(), 1u);
@@ -195,12 +215,16 @@ TEST(Conversion, ZeroGainFiltersAreNoBandAtAnyRate) {
             for (double f : {20.0, 1000.0, 15000.0, 0.45 * fs})
                 for (double q : {0.3, 1.0, 8.0}) {
                     const std::string fq = std::to_string(f), qq = std::to_string(q);
-                    SCOPED_TRACE(std::string(t[0]) + " " + fq + " Hz Q " + qq + " at " + std::to_string(fs));
-                    const auto imp = peq_settings::read_import(
-                        "Filter 1: ON " + std::string(t[0]) + " Fc " + fq + " Hz Gain 0 dB Q " + qq + "\n", "z.txt", fs);
+                    SCOPED_TRACE(std::string(t[0]) + " " + fq + " Hz Q " + qq + " at " +
+                                 std::to_string(fs));
+                    const auto imp =
+                        peq_settings::read_import("Filter 1: ON " + std::string(t[0]) + " Fc " +
+                                                      fq + " Hz Gain 0 dB Q " + qq + "\n",
+                                                  "z.txt", fs);
                     const auto cfg = peq_settings::read_config(
-                        R"({"definition": "cookbook", "groups": [{"bands": [{"type": ")" + std::string(t[1]) +
-                            R"(", "freq_hz": )" + fq + R"(, "gain_db": 0, "q": )" + qq + "}]}]}",
+                        R"({"definition": "cookbook", "groups": [{"bands": [{"type": ")" +
+                            std::string(t[1]) + R"(", "freq_hz": )" + fq +
+                            R"(, "gain_db": 0, "q": )" + qq + "}]}]}",
                         "z.json", fs);
                     for (const auto *r : {&imp, &cfg}) {
                         ASSERT_TRUE(r->ok()) << r->errors[0].str();
@@ -208,7 +232,8 @@ TEST(Conversion, ZeroGainFiltersAreNoBandAtAnyRate) {
                         const peq_frame_params rec = peq_settings::to_record(r->settings, 2);
                         for (int g = 0; g < PEQ_MAX_GROUPS; ++g) EXPECT_EQ(rec.band_count[g], 0);
                         ASSERT_EQ(r->notes.size(), 1u);
-                        EXPECT_NE(r->notes[0].message.find("a filter of 0 dB changes nothing; no band is made for it"),
+                        EXPECT_NE(r->notes[0].message.find(
+                                      "a filter of 0 dB changes nothing; no band is made for it"),
                                   std::string::npos);
                     }
                 }
@@ -219,11 +244,13 @@ TEST(Conversion, ZeroGainFiltersAreNoBandAtAnyRate) {
 // follow the cookbook filter to half the rate, not only where people hear.
 TEST(Conversion, TheSearchStaysNearTheSourceUpToHalfTheRate) {
     for (int fs : {48000, 96000, 192000, 384000})
-        for (const char *line : {"ON PK Fc 1000 Hz Gain 0.06 dB Q 1", "ON PK Fc 10000 Hz Gain -0.06 dB Q 1",
-                                 "ON PK Fc 1000 Hz Gain 0.1 dB Q 1", "ON PK Fc 8000 Hz Gain -0.1 dB Q 5",
-                                 "ON HSC Fc 6000 Hz Gain 0.1 dB", "ON LSC Fc 200 Hz Gain -0.1 dB"}) {
+        for (const char *line :
+             {"ON PK Fc 1000 Hz Gain 0.06 dB Q 1", "ON PK Fc 10000 Hz Gain -0.06 dB Q 1",
+              "ON PK Fc 1000 Hz Gain 0.1 dB Q 1", "ON PK Fc 8000 Hz Gain -0.1 dB Q 5",
+              "ON HSC Fc 6000 Hz Gain 0.1 dB", "ON LSC Fc 200 Hz Gain -0.1 dB"}) {
             SCOPED_TRACE(std::string(line) + " at " + std::to_string(fs));
-            const auto r = peq_settings::read_import(std::string("Filter 1: ") + line + "\n", "case.txt", fs);
+            const auto r =
+                peq_settings::read_import(std::string("Filter 1: ") + line + "\n", "case.txt", fs);
             ASSERT_TRUE(r.ok());
             ASSERT_EQ(r.settings.band_total(), 1);
             const auto &band = r.settings.groups[0].bands[0];
@@ -237,15 +264,18 @@ TEST(Conversion, TheSearchStaysNearTheSourceUpToHalfTheRate) {
                 EXPECT_GT(rec.q / 10.0, src.width_value / 2.5);
                 EXPECT_LT(rec.q / 10.0, src.width_value * 2.5);
             }
-            CookbookRef ref{src.type == peq_settings::BandType::peak       ? CookbookRef::peak
-                            : src.type == peq_settings::BandType::low_shelf ? CookbookRef::low_shelf
-                                                                             : CookbookRef::high_shelf,
+            CookbookRef ref{src.type == peq_settings::BandType::peak ? CookbookRef::peak
+                            : src.type == peq_settings::BandType::low_shelf
+                                ? CookbookRef::low_shelf
+                                : CookbookRef::high_shelf,
                             src.freq_hz, src.gain_db};
-            (src.width == peq_settings::CookbookFilter::Width::slope ? ref.slope : ref.q) = src.width_value;
+            (src.width == peq_settings::CookbookFilter::Width::slope ? ref.slope : ref.q) =
+                src.width_value;
             double worst = 0;
             for (int k = 0; k <= 400; ++k) {
                 const double f = 20.0 * std::pow(fs / 2.0 / 20.0, k / 400.0);
-                worst = std::max(worst, std::fabs(peq::test::words_db(rec, fs, f) - peq::test::cookbook_db(ref, fs, f)));
+                worst = std::max(worst, std::fabs(peq::test::words_db(rec, fs, f) -
+                                                  peq::test::cookbook_db(ref, fs, f)));
             }
             EXPECT_LT(worst, 0.05);
         }
@@ -253,10 +283,12 @@ TEST(Conversion, TheSearchStaysNearTheSourceUpToHalfTheRate) {
 
 // Shelves the library cannot follow within 0.5 dB are refused, naming the line.
 TEST(Conversion, UnfollowableShelvesAreErrorsNamingTheLine) {
-    const auto r = peq_settings::read_import("Preamp: -3 dB\nFilter 1: ON HSC Fc 3000 Hz Gain 6 dB Q 2\n", "q2.txt");
+    const auto r = peq_settings::read_import(
+        "Preamp: -3 dB\nFilter 1: ON HSC Fc 3000 Hz Gain 6 dB Q 2\n", "q2.txt");
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors[0].where.line, 2);
-    EXPECT_NE(r.errors[0].message.find("above the 0.50 dB accepted"), std::string::npos) << r.errors[0].str();
+    EXPECT_NE(r.errors[0].message.find("above the 0.50 dB accepted"), std::string::npos)
+        << r.errors[0].str();
 }
 
 }  // namespace

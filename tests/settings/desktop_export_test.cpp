@@ -20,15 +20,18 @@ using peq::test::CookbookRef;
 using peq_settings::ExportFormat;
 
 // An AutoEQ-style file with its own bands for each side.
-const char *left_right = "Preamp: -6.2 dB\n"
-                         "Channel: L\n"
-                         "Filter 1: ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70\n"
-                         "Filter 2: ON PK Fc 1000 Hz Gain -4.0 dB Q 1.41\n"
-                         "Filter 3: ON PK Fc 3000 Hz Gain 3.0 dB Q 2.0\n"
-                         "Channel: R\n"
-                         "Filter 1: ON PK Fc 250 Hz Gain -3.0 dB Q 1.0\n"
-                         "Filter 2: ON HSC Fc 8000 Hz Gain -2.5 dB Q 0.70\n";
-const char *both = "Preamp: -3 dB\nFilter 1: ON PK Fc 60 Hz Gain 4 dB Q 0.9\nFilter 2: ON HSC Fc 6000 Hz Gain -6 dB Q 0.7\n";
+const char *left_right =
+    "Preamp: -6.2 dB\n"
+    "Channel: L\n"
+    "Filter 1: ON LSC Fc 105 Hz Gain 5.5 dB Q 0.70\n"
+    "Filter 2: ON PK Fc 1000 Hz Gain -4.0 dB Q 1.41\n"
+    "Filter 3: ON PK Fc 3000 Hz Gain 3.0 dB Q 2.0\n"
+    "Channel: R\n"
+    "Filter 1: ON PK Fc 250 Hz Gain -3.0 dB Q 1.0\n"
+    "Filter 2: ON HSC Fc 8000 Hz Gain -2.5 dB Q 0.70\n";
+const char *both =
+    "Preamp: -3 dB\nFilter 1: ON PK Fc 60 Hz Gain 4 dB Q 0.9\nFilter 2: ON HSC Fc 6000 Hz Gain -6 "
+    "dB Q 0.7\n";
 
 // The record bands of channel c.
 std::vector<peq_band> bands_of(const peq_settings::Settings &s, int c) {
@@ -62,14 +65,15 @@ TEST(DesktopExport, EasyEffectsBandsFollowTheWords) {
                     const auto &b = side.at("band" + std::to_string(k));
                     EXPECT_EQ(b.at("mode"), "APO (DR)");
                     const std::string type = b.at("type");
-                    const CookbookRef ref{type == "Bell" ? CookbookRef::peak
+                    const CookbookRef ref{type == "Bell"       ? CookbookRef::peak
                                           : type == "Lo-shelf" ? CookbookRef::low_shelf
                                                                : CookbookRef::high_shelf,
-                                          b.at("frequency").get<double>(), b.at("gain").get<double>(),
-                                          b.at("q").get<double>()};
+                                          b.at("frequency").get<double>(),
+                                          b.at("gain").get<double>(), b.at("q").get<double>()};
                     for (double f : peq::test::judged_frequencies(fs, 600)) {
                         // A side with fewer bands is filled up with flat ones.
-                        const double want = k < record.size() ? peq::test::words_db(record[k], fs, f) : 0.0;
+                        const double want =
+                            k < record.size() ? peq::test::words_db(record[k], fs, f) : 0.0;
                         ASSERT_NEAR(peq::test::cookbook_db(ref, fs, f), want, 0.01)
                             << "channel " << c << " band " << k << " at " << f << " Hz";
                     }
@@ -110,7 +114,8 @@ TEST(DesktopExport, MiniDspBiquadsAreTheWords) {
         const auto s = read(left_right, fs);
         const auto e = peq_settings::export_settings(s, fs, ExportFormat::minidsp, 2);
         SCOPED_TRACE(e.text);
-        EXPECT_EQ(e.text.rfind("biquad1,\nb0=", 0), std::string::npos) << "two channels: a list each";
+        EXPECT_EQ(e.text.rfind("biquad1,\nb0=", 0), std::string::npos)
+            << "two channels: a list each";
         EXPECT_NE(e.text.find("# Channel: 1\nbiquad1,\nb0="), std::string::npos);
         EXPECT_EQ(e.text.back(), '\n');
         EXPECT_NE(e.text[e.text.size() - 2], ',') << "no comma after the last coefficient";
@@ -122,7 +127,8 @@ TEST(DesktopExport, MiniDspBiquadsAreTheWords) {
             ASSERT_EQ(lists[static_cast<size_t>(c)].sections.size(), record.size());
             for (size_t k = 0; k < record.size(); ++k)
                 for (double f : peq::test::judged_frequencies(fs, 600))
-                    ASSERT_NEAR(peq::test::db(peq::test::eval(lists[static_cast<size_t>(c)].sections[k], fs, f)),
+                    ASSERT_NEAR(peq::test::db(peq::test::eval(
+                                    lists[static_cast<size_t>(c)].sections[k], fs, f)),
                                 peq::test::words_db(record[k], fs, f), 0.01)
                         << "channel " << c + 1 << " biquad " << k + 1 << " at " << f << " Hz";
         }
@@ -131,7 +137,8 @@ TEST(DesktopExport, MiniDspBiquadsAreTheWords) {
         EXPECT_NE(e.notes[0].message.find("-6.20 dB"), std::string::npos);
     }
     // One group for both channels: a plain list.
-    const auto one = peq_settings::export_settings(read(both, 48000), 48000, ExportFormat::minidsp, 2);
+    const auto one =
+        peq_settings::export_settings(read(both, 48000), 48000, ExportFormat::minidsp, 2);
     EXPECT_EQ(one.text.rfind("biquad1,\nb0=", 0), 0u) << one.text;
     EXPECT_NE(one.text.find("\nbiquad2,\n"), std::string::npos);
 }
@@ -157,7 +164,8 @@ TEST(DesktopExport, PipeWireRunsEachChannelsRecordBands) {
         for (size_t k = 0; k < 10; ++k) {
             const std::string b = "band" + std::to_string(k + 1) + "_";
             if (k >= record.size()) {
-                EXPECT_TRUE(std::isnan(control(e.text, node, b + "type"))) << "unused bands stay off";
+                EXPECT_TRUE(std::isnan(control(e.text, node, b + "type")))
+                    << "unused bands stay off";
                 continue;
             }
             EXPECT_EQ(control(e.text, node, b + "type"), record[k].type + 1);
@@ -191,12 +199,14 @@ TEST(DesktopExport, PipeWireSceneZeroPhaseAndLimits) {
     EXPECT_NE(e.text.find("latency of 512 samples"), std::string::npos) << e.text;
     EXPECT_EQ(e.text.find("level_1"), std::string::npos) << "a config runs at the library's level";
     // A Q the plug-in's control cannot hold is an error naming it.
-    auto q = peq_settings::read_config(R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 100, "gain_db": -3, "q": 20}]}]})",
-                                       "q.json");
+    auto q = peq_settings::read_config(
+        R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 100, "gain_db": -3, "q": 20}]}]})",
+        "q.json");
     ASSERT_TRUE(q.ok());
     const auto bad = peq_settings::export_settings(q.settings, 48000, ExportFormat::pipewire, 2);
     ASSERT_FALSE(bad.errors.empty());
-    EXPECT_NE(bad.errors[0].message.find("Band 1 Q 20"), std::string::npos) << bad.errors[0].message;
+    EXPECT_NE(bad.errors[0].message.find("Band 1 Q 20"), std::string::npos)
+        << bad.errors[0].message;
 }
 
 }  // namespace

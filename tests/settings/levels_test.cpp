@@ -43,7 +43,8 @@ peq_band band(int32_t type, double fc, double gain, double q = 0.7) {
     return b;
 }
 
-peq_settings::Settings groups_of(const std::vector<std::vector<peq_band>> &groups, std::vector<int> map) {
+peq_settings::Settings groups_of(const std::vector<std::vector<peq_band>> &groups,
+                                 std::vector<int> map) {
     peq_settings::Settings s;
     for (const auto &g : groups) {
         peq_settings::Group grp;
@@ -67,11 +68,19 @@ TEST(Levels, PeakGainIsTheWordsLargestGain) {
     };
     const Case cases[] = {
         {"a peak", 48000, {band(PEQ_BAND_PEAK, 1000, 6, 2)}},
-        {"peaks that overlap", 44100, {band(PEQ_BAND_PEAK, 1000, 4, 0.7), band(PEQ_BAND_PEAK, 1400, 3.5, 0.9)}},
+        {"peaks that overlap",
+         44100,
+         {band(PEQ_BAND_PEAK, 1000, 4, 0.7), band(PEQ_BAND_PEAK, 1400, 3.5, 0.9)}},
         {"a narrow peak", 96000, {band(PEQ_BAND_PEAK, 3333.3, 9.5, 40)}},
-        {"a low shelf: the peak lies at 0 Hz", 48000, {band(PEQ_BAND_LOW_SHELF, 50, 8), band(PEQ_BAND_PEAK, 30, -3, 1)}},
-        {"a high shelf: at half the rate", 96000, {band(PEQ_BAND_HIGH_SHELF, 10000, 5), band(PEQ_BAND_PEAK, 200, 2, 1)}},
-        {"cuts only", 48000, {band(PEQ_BAND_PEAK, 1000, -6, 2), band(PEQ_BAND_HIGH_SHELF, 8000, -4)}},
+        {"a low shelf: the peak lies at 0 Hz",
+         48000,
+         {band(PEQ_BAND_LOW_SHELF, 50, 8), band(PEQ_BAND_PEAK, 30, -3, 1)}},
+        {"a high shelf: at half the rate",
+         96000,
+         {band(PEQ_BAND_HIGH_SHELF, 10000, 5), band(PEQ_BAND_PEAK, 200, 2, 1)}},
+        {"cuts only",
+         48000,
+         {band(PEQ_BAND_PEAK, 1000, -6, 2), band(PEQ_BAND_HIGH_SHELF, 8000, -4)}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,14 +90,16 @@ TEST(Levels, PeakGainIsTheWordsLargestGain) {
         EXPECT_NEAR(peq_settings::automatic_preamp_db(s, c.fs, 2), -want, 1e-4);
     }
     // The cuts' words lie a few millionths of a dB above 0 dB somewhere.
-    EXPECT_NEAR(peq_settings::automatic_preamp_db(groups_of({cases[5].bands}, {}), 48000, 2), 0, 1e-5);
+    EXPECT_NEAR(peq_settings::automatic_preamp_db(groups_of({cases[5].bands}, {}), 48000, 2), 0,
+                1e-5);
 }
 
 // Every group a channel of the stream runs counts, and only those: the
 // largest of them; a group on channel 3 counts in a 3-channel stream only,
 // and not when channel 3 is disabled.
 TEST(Levels, PeakGainTakesTheGroupsTheStreamRuns) {
-    const std::vector<peq_band> a = {band(PEQ_BAND_PEAK, 1000, 3, 1)}, b = {band(PEQ_BAND_PEAK, 200, 5, 2)},
+    const std::vector<peq_band> a = {band(PEQ_BAND_PEAK, 1000, 3, 1)},
+                                b = {band(PEQ_BAND_PEAK, 200, 5, 2)},
                                 c = {band(PEQ_BAND_LOW_SHELF, 80, 11)};
     auto s = groups_of({a, b, c}, {0, 1, 2});
     const int fs = 48000;
@@ -101,7 +112,8 @@ TEST(Levels, PeakGainTakesTheGroupsTheStreamRuns) {
 // In zero-phase mode each band runs twice at the gain the tool sends, half
 // the configured one to 0.1 dB: the peak of that twice.
 TEST(Levels, PeakGainInZeroPhaseModeIsTheSquaredResponse) {
-    std::vector<peq_band> bands = {band(PEQ_BAND_PEAK, 1000, 7, 1.5), band(PEQ_BAND_LOW_SHELF, 120, 3.3)};
+    std::vector<peq_band> bands = {band(PEQ_BAND_PEAK, 1000, 7, 1.5),
+                                   band(PEQ_BAND_LOW_SHELF, 120, 3.3)};
     auto s = groups_of({bands}, {});
     s.zero_phase = true;
     for (auto &b : bands) b.gain = peq_settings::zero_phase_record_gain(b.gain);
@@ -114,9 +126,10 @@ TEST(Levels, PreampTextReadsBackAsWritten) {
         int decimals;
         const char *text;
     };
-    for (const Case &c : {Case{-6.8, 2, "-6.80"}, Case{-12.49, 2, "-12.49"}, Case{-3.1 - 2.2, 2, "-5.30"},
-                          Case{-6.125, 2, "-6.125"}, Case{0.0, 2, "0.00"}, Case{-0.0, 1, "0.0"}, Case{-1e-9, 2, "0.00"},
-                          Case{3.0, 1, "3.0"}, Case{-6.8, 0, "-6.8"}, Case{-7, 0, "-7"}}) {
+    for (const Case &c :
+         {Case{-6.8, 2, "-6.80"}, Case{-12.49, 2, "-12.49"}, Case{-3.1 - 2.2, 2, "-5.30"},
+          Case{-6.125, 2, "-6.125"}, Case{0.0, 2, "0.00"}, Case{-0.0, 1, "0.0"},
+          Case{-1e-9, 2, "0.00"}, Case{3.0, 1, "3.0"}, Case{-6.8, 0, "-6.8"}, Case{-7, 0, "-7"}}) {
         EXPECT_EQ(peq_settings::preamp_text(c.db, c.decimals), c.text) << c.db;
     }
 }

@@ -21,13 +21,15 @@ namespace {
 
 fs::path scratch() {
     const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path dir = fs::path(PEQ_SETTINGS_SCRATCH) / (std::string(info->test_suite_name()) + "." + info->name());
+    const fs::path dir = fs::path(PEQ_SETTINGS_SCRATCH) /
+                         (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
-std::string first_error(const std::string &path, peq_settings::FileKind kind = peq_settings::FileKind::automatic) {
+std::string first_error(const std::string &path,
+                        peq_settings::FileKind kind = peq_settings::FileKind::automatic) {
     const auto r = peq_settings::read_settings_file(path, kind);
     return r.errors.empty() ? "(no error)" : r.errors[0].str();
 }
@@ -44,9 +46,11 @@ TEST(SettingsFile, OnlySmallRegularFiles) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(first_error(big), big + " is larger than 1 MiB: not a settings file");
     EXPECT_EQ(first_error(dir.string()), dir.string() + " is a directory");
-    EXPECT_EQ(first_error("/dev/zero", peq_settings::FileKind::config), "/dev/zero is a character device, not a settings file");
+    EXPECT_EQ(first_error("/dev/zero", peq_settings::FileKind::config),
+              "/dev/zero is a character device, not a settings file");
     EXPECT_EQ(first_error(fifo), fifo + " is a FIFO, not a settings file");
-    EXPECT_NE(first_error((dir / "gone.json").string()).find("gone.json cannot be opened for reading: No such file"),
+    EXPECT_NE(first_error((dir / "gone.json").string())
+                  .find("gone.json cannot be opened for reading: No such file"),
               std::string::npos);
 
     // Exactly 1 MiB is still a settings file.
@@ -66,10 +70,13 @@ TEST(SettingsFile, JsonNumbersOutOfRangeNameTheirPlace) {
     };
     for (const Bad &b : {Bad{"{\n  \"scene\": 1,\n  \"master_gain_db\": 1e999\n}\n",
                              "n.json:3:21: invalid JSON: the number 1e999 is out of range"},
-                         Bad{"{\"groups\": [{\"bands\": [{\"type\": \"peak\", \"freq_hz\": -2e400, \"gain_db\": 1, \"q\": 1}]}]}",
+                         Bad{"{\"groups\": [{\"bands\": [{\"type\": \"peak\", \"freq_hz\": -2e400, "
+                             "\"gain_db\": 1, \"q\": 1}]}]}",
                              "n.json:1:52: invalid JSON: the number -2e400 is out of range"},
-                         Bad{"{\n\"scene\": 1,\n\"master_gain_db\": NaN}", "n.json:3:19: invalid JSON: NaN is not a number"},
-                         Bad{"{\"scene\": 1, \"master_gain_db\": -Infinity}", "n.json:1:33: invalid JSON: Infinity is not a number"}}) {
+                         Bad{"{\n\"scene\": 1,\n\"master_gain_db\": NaN}",
+                             "n.json:3:19: invalid JSON: NaN is not a number"},
+                         Bad{"{\"scene\": 1, \"master_gain_db\": -Infinity}",
+                             "n.json:1:33: invalid JSON: Infinity is not a number"}}) {
         SCOPED_TRACE(b.text);
         const auto r = peq_settings::read_config(b.text, "n.json");
         ASSERT_EQ(r.errors.size(), 1u);
@@ -77,10 +84,12 @@ TEST(SettingsFile, JsonNumbersOutOfRangeNameTheirPlace) {
     }
     // Finite but far out of range: an error at its path, never a record value.
     const auto huge = peq_settings::read_config(
-        R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 1e300, "gain_db": -1e20, "q": 1}]}]})", "h.json");
+        R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 1e300, "gain_db": -1e20, "q": 1}]}]})",
+        "h.json");
     ASSERT_EQ(huge.errors.size(), 2u);
-    EXPECT_EQ(huge.errors[0].str(), "h.json: /groups/0/bands/0/freq_hz: frequency 1e+300 Hz is out of range: accepted "
-                                    "from 1 Hz to below half the sampling rate");
+    EXPECT_EQ(huge.errors[0].str(),
+              "h.json: /groups/0/bands/0/freq_hz: frequency 1e+300 Hz is out of range: accepted "
+              "from 1 Hz to below half the sampling rate");
     EXPECT_EQ(huge.errors[1].where.json_path, "/groups/0/bands/0/gain_db");
     std::vector<peq_settings::Diagnostic> stream;
     peq_settings::check_stream(huge.settings, 48000, 2, stream);
@@ -98,9 +107,12 @@ TEST(SettingsFile, DuplicateKeysAndWideIntegersAreErrors) {
         const char *text, *message;
     };
     for (const Bad &b :
-         {Bad{"{\"scene\": 1,\n \"scene\": 2}", "d.json:2:2: duplicate key \"scene\": given before at line 1, column 2"},
-          Bad{"{\"scene\": 1, \"sc\\u0065ne\": 2}", "d.json:1:14: duplicate key \"scene\": given before at line 1, column 2"},
-          Bad{"{\"groups\": [{\"bands\": [{\"type\": \"peak\", \"type\": \"lowshelf\", \"freq_hz\": 1, \"gain_db\": 1}]}]}",
+         {Bad{"{\"scene\": 1,\n \"scene\": 2}",
+              "d.json:2:2: duplicate key \"scene\": given before at line 1, column 2"},
+          Bad{"{\"scene\": 1, \"sc\\u0065ne\": 2}",
+              "d.json:1:14: duplicate key \"scene\": given before at line 1, column 2"},
+          Bad{"{\"groups\": [{\"bands\": [{\"type\": \"peak\", \"type\": \"lowshelf\", "
+              "\"freq_hz\": 1, \"gain_db\": 1}]}]}",
               "d.json:1:41: duplicate key \"type\": given before at line 1, column 25"},
           Bad{"{\"scene\": 1, \"max_updates\": 18446744073709551615}",
               "d.json: /max_updates: \"max_updates\" must be a whole number from -1 to 80"},
@@ -108,23 +120,28 @@ TEST(SettingsFile, DuplicateKeysAndWideIntegersAreErrors) {
               "d.json: /max_updates: \"max_updates\" must be a whole number from -1 to 80"},
           Bad{"{\"scene\": 1, \"max_updates\": -9223372036854775809}",
               "d.json: /max_updates: \"max_updates\" must be a whole number from -1 to 80"},
-          Bad{"{\"scene\": 18446744073709551617}", "d.json: /scene: \"scene\" must be a whole number from 1 to 22"},
+          Bad{"{\"scene\": 18446744073709551617}",
+              "d.json: /scene: \"scene\" must be a whole number from 1 to 22"},
           Bad{"{\"scene\": 1, \"channels\": [18446744073709551614]}",
-              "d.json: /channels/0: must be channel numbers (1 is the first channel) from 1 to 8"}}) {
+              "d.json: /channels/0: must be channel numbers (1 is the first channel) from 1 to "
+              "8"}}) {
         SCOPED_TRACE(b.text);
         const auto r = peq_settings::read_config(b.text, "d.json");
         ASSERT_EQ(r.errors.size(), 1u);
         EXPECT_EQ(r.errors[0].str().rfind(b.message, 0), 0u) << r.errors[0].str();
     }
     // The parser would end the text at a NUL byte and drop the rest unseen.
-    const auto nul = peq_settings::read_config(std::string_view("{\"scene\": 1}\n\0{\"scene\": 2, \"scene\": 3}", 38), "d.json");
+    const auto nul = peq_settings::read_config(
+        std::string_view("{\"scene\": 1}\n\0{\"scene\": 2, \"scene\": 3}", 38), "d.json");
     ASSERT_EQ(nul.errors.size(), 1u);
     EXPECT_EQ(nul.errors[0].str(), "d.json:2:1: invalid JSON: a NUL byte; a settings file is text");
     // The same key in two objects, in a comment or in a string is no
     // duplicate.
     for (const char *ok :
-         {"{\"groups\": [{\"name\": \"a\", \"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": 80, \"gain_db\": 1}]},\n"
-          "            {\"name\": \"a\", \"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": 90, \"gain_db\": 1}]}]}",
+         {"{\"groups\": [{\"name\": \"a\", \"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": 80, "
+          "\"gain_db\": 1}]},\n"
+          "            {\"name\": \"a\", \"bands\": [{\"type\": \"lowshelf\", \"freq_hz\": 90, "
+          "\"gain_db\": 1}]}]}",
           "{\"scene\": 1 /* \"scene\": 2 */, // \"scene\": 3\n \"name\": \"\\\"scene\\\": 4\"}",
           "{\"scene\": 1, \"max_updates\": 80}"}) {
         const auto r = peq_settings::read_config(ok, "ok.json");
@@ -142,13 +159,14 @@ TEST(SettingsFile, PrintableUtf8ReplacesWhatIsNotText) {
     const std::string r = "\xEF\xBF\xBD";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain.txt", "plain.txt"},
-        {"r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5", "r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // é € 🎵
-        {"r\xE9ponse", "r" + r + "ponse"},             // Latin-1 é
-        {"\xC0\x80", r + r},                          // overlong NUL
-        {"\xE0\x80\xAF", r + r + r},                  // overlong '/'
-        {"\xED\xA0\x80", r + r + r},                  // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},          // beyond U+10FFFF
-        {"cut \xE2\x82", "cut " + r + r},             // a sequence cut short
+        {"r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5",
+         "r\xC3\xA9ponse \xE2\x82\xAC \xF0\x9F\x8E\xB5"},  // é € 🎵
+        {"r\xE9ponse", "r" + r + "ponse"},                 // Latin-1 é
+        {"\xC0\x80", r + r},                               // overlong NUL
+        {"\xE0\x80\xAF", r + r + r},                       // overlong '/'
+        {"\xED\xA0\x80", r + r + r},                       // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},               // beyond U+10FFFF
+        {"cut \xE2\x82", "cut " + r + r},                  // a sequence cut short
         {"two\nlines\t\x7F", "two" + r + "lines" + r + r},
     };
     for (const auto &[in, want] : cases) EXPECT_EQ(peq_settings::printable_utf8(in), want) << in;
@@ -160,22 +178,28 @@ TEST(SettingsFile, ZeroPhaseCustomGainsAreSentHalved) {
             {"type": "peak", "freq_hz": 2000, "gain_db": -3.1, "q": 1}]}]})",
         "zp.json");
     ASSERT_TRUE(r.ok());
-    const auto delivered = peq_settings::to_record(r.settings, 2, peq_settings::ZeroPhaseGains::delivered);
-    const auto written = peq_settings::to_record(r.settings, 2, peq_settings::ZeroPhaseGains::as_written);
+    const auto delivered =
+        peq_settings::to_record(r.settings, 2, peq_settings::ZeroPhaseGains::delivered);
+    const auto written =
+        peq_settings::to_record(r.settings, 2, peq_settings::ZeroPhaseGains::as_written);
     EXPECT_EQ(delivered.bands[0][0].gain, 30);
     EXPECT_EQ(delivered.bands[0][1].gain, -16);  // -1.55 dB to -1.6: -3.2 dB delivered
     EXPECT_EQ(written.bands[0][0].gain, 60);
     const auto w = peq_settings::zero_phase_gain_warnings(r.settings);
     ASSERT_EQ(w.size(), 1u);
-    EXPECT_NE(w[0].str().find("zp.json: /groups/0/bands/1/freq_hz"), std::string::npos) << w[0].str();
-    EXPECT_NE(w[0].message.find("-3.1 dB is delivered as -3.2 dB"), std::string::npos) << w[0].message;
+    EXPECT_NE(w[0].str().find("zp.json: /groups/0/bands/1/freq_hz"), std::string::npos)
+        << w[0].str();
+    EXPECT_NE(w[0].message.find("-3.1 dB is delivered as -3.2 dB"), std::string::npos)
+        << w[0].message;
     // Scenes keep the library's own halving; outside zero-phase nothing changes.
     auto scene = r.settings;
     scene.scene = 4;
     EXPECT_TRUE(peq_settings::zero_phase_gain_warnings(scene).empty());
     auto rt = r.settings;
     rt.zero_phase = false;
-    EXPECT_EQ(peq_settings::to_record(rt, 2, peq_settings::ZeroPhaseGains::delivered).bands[0][1].gain, -31);
+    EXPECT_EQ(
+        peq_settings::to_record(rt, 2, peq_settings::ZeroPhaseGains::delivered).bands[0][1].gain,
+        -31);
 }
 
 }  // namespace

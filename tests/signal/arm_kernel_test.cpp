@@ -47,7 +47,7 @@ std::vector<Candidate<int32_t>> candidates32() {
 
 // A build without the assembly kernels has nothing to compare.
 class KernelDifferential : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (candidates16().empty()) GTEST_SKIP() << "built without the ARMv6 kernels";
     }
@@ -60,7 +60,7 @@ bool same_state(const peq_state &a, const peq_state &b) {
 constexpr int32_t kEdge = int32_t{1} << 30;  // the largest feedback word that doubles
 
 class Draw {
-public:
+  public:
     explicit Draw(uint32_t seed) : rng_(seed) {}
 
     int32_t any() { return std::uniform_int_distribution<int32_t>(INT32_MIN, INT32_MAX)(rng_); }
@@ -122,7 +122,7 @@ public:
         return static_cast<Sample>(in(0, 3) == 0 ? pick<int32_t>({lo, hi, 0, -1}) : in(lo, hi));
     }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 
@@ -293,7 +293,8 @@ TEST_F(KernelDifferential, BandsOverAWordAlignedBlock16Bit) {
             auto ref = x;
             peq::signal::biquad_bands16_armv6(x.data(), coefs.data(), got.data(), bands, count);
             for (int32_t b = 0; b < bands; ++b)
-                peq::signal::biquad_block16_c(ref.data(), ref.data(), &coefs[static_cast<size_t>(b)],
+                peq::signal::biquad_block16_c(ref.data(), ref.data(),
+                                              &coefs[static_cast<size_t>(b)],
                                               &want[static_cast<size_t>(b)], 1, count);
             ASSERT_EQ(x, ref) << count << " samples, " << bands << " bands, trial " << trial;
             for (int32_t b = 0; b < bands; ++b)

@@ -30,7 +30,7 @@ std::vector<NamedKernels> kernel_pairs() {
 
 // The tests call the kernels of the pair under test by the kernels' names.
 class BiquadKernel : public ::testing::TestWithParam<NamedKernels> {
-protected:
+  protected:
     void biquad_block16(const int16_t *in, int16_t *out, const peq_coef *coef, peq_state *state,
                         int32_t stride, int32_t count) const {
         GetParam().kernels.narrow(in, out, coef, state, stride, count);
@@ -253,6 +253,8 @@ TEST_P(BiquadKernel, RandomRecordsAndCountsMatchTheNaiveSection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, BiquadKernel, ::testing::ValuesIn(kernel_pairs()),
-                         [](const ::testing::TestParamInfo<NamedKernels> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<NamedKernels> &i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -63,8 +63,10 @@ struct Case {
     std::vector<int16_t> frame = peq::test::random_samples<int16_t>(2 * 1024, 5);
 
     Case() {
-        peq::test::apply(inst, {.frame_len = 1024, .channel_count = 2, .group_map = 1 << 3}, frame.data());
-        peq::test::set_group(inst, 0, {peq::test::kPeak6dB, peq::test::kShelf6dB, peq::test::kPeak6dB});
+        peq::test::apply(inst, {.frame_len = 1024, .channel_count = 2, .group_map = 1 << 3},
+                         frame.data());
+        peq::test::set_group(inst, 0,
+                             {peq::test::kPeak6dB, peq::test::kShelf6dB, peq::test::kPeak6dB});
         peq::test::set_group(inst, 1, {peq::test::kShelf6dB, peq::test::kPeak6dB});
     }
 };
@@ -91,7 +93,8 @@ TEST(CheckMode, ADeclinedCaseIsLeftToTheReference) {
 }
 
 TEST(CheckModeDeathTest, StopsOnADifference) {
-    if (!peq::signal::checks_every_call()) GTEST_SKIP() << "built without check mode (PEQ_CHECK_ASM)";
+    if (!peq::signal::checks_every_call())
+        GTEST_SKIP() << "built without check mode (PEQ_CHECK_ASM)";
     // Fork without exec: under qemu-user (the cross builds' tests) a
     // re-executed child cannot start.
     GTEST_FLAG_SET(death_test_style, "fast");

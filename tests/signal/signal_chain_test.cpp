@@ -224,8 +224,10 @@ TEST(SignalChain, ZeroPhaseReentryDoesNotReplayTheEarlierPeriod) {
             auto *in16 = reinterpret_cast<int16_t *>(in.data());
             for (size_t i = 0; i < in.size(); ++i) {
                 const int32_t v = loud ? noise(rng) : 0;
-                if (bits == 16) in16[i] = static_cast<int16_t>(v);
-                else in[i] = v * (1 << shift);
+                if (bits == 16)
+                    in16[i] = static_cast<int16_t>(v);
+                else
+                    in[i] = v * (1 << shift);
             }
             peq_frame_info info;
             ASSERT_EQ(peq_ppp_frame(&inst.desc, &p, &info), 0);

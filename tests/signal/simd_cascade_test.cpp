@@ -43,8 +43,8 @@ struct Pair {
     peq::test::Instance ref, vec;
     void sync() { std::memcpy(vec.get(), ref.get(), sizeof(peq_instance)); }
     bool same() const {
-        return std::memcmp(const_cast<Pair *>(this)->ref.get(),
-                           const_cast<Pair *>(this)->vec.get(), sizeof(peq_instance)) == 0;
+        return std::memcmp(const_cast<Pair *>(this)->ref.get(), const_cast<Pair *>(this)->vec.get(),
+                           sizeof(peq_instance)) == 0;
     }
 };
 
@@ -58,7 +58,7 @@ struct Shape {
 };
 
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed) : rng_(seed) {}
     int32_t word() { return static_cast<int32_t>(rng_()); }
     int32_t below(int32_t n) { return static_cast<int32_t>(rng_() % static_cast<uint32_t>(n)); }
@@ -93,12 +93,13 @@ public:
     }
     // Full-scale samples, the extremes often.
     int32_t sample(int32_t bits) {
-        if (chance(10)) return chance(50) ? (bits == 16 ? INT16_MIN : INT32_MIN)
-                                          : (bits == 16 ? INT16_MAX : INT32_MAX);
+        if (chance(10))
+            return chance(50) ? (bits == 16 ? INT16_MIN : INT32_MIN)
+                              : (bits == 16 ? INT16_MAX : INT32_MAX);
         return bits == 16 ? static_cast<int16_t>(word()) : word();
     }
 
-private:
+  private:
     std::mt19937 rng_;
 };
 
@@ -146,7 +147,8 @@ void make_halvable(peq_instance *inst, Random &r) {
         }
     for (auto *states : {&inst->state16, &inst->state32})
         for (auto &row : *states)
-            for (peq_state &h : row) h = peq_state{r.word() & ~1, r.word() & ~1, r.word() & ~1, r.word() & ~1};
+            for (peq_state &h : row)
+                h = peq_state{r.word() & ~1, r.word() & ~1, r.word() & ~1, r.word() & ~1};
     if (r.chance(30)) {
         peq_state &h = inst->state32[r.below(PEQ_MAX_CHANNELS)][r.below(PEQ_MAX_BANDS)];
         h.y1 |= 1;
@@ -164,12 +166,14 @@ std::string describe(const Shape &s, const peq_ctrl &c) {
 
 // Frame lengths around the block size (256 rows), the loop steps, and the
 // shortest frames.
-const int32_t kLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 33, 64, 255, 256, 257, 258, 300, 513};
+const int32_t kLengths[] = {1,  2,  3,  4,   5,   6,   7,   8,   9,  15,
+                            16, 33, 64, 255, 256, 257, 258, 300, 513};
 
 class SimdCascade : public ::testing::TestWithParam<const PathSet *> {
-protected:
+  protected:
     void SetUp() override {
-        if (!GetParam()->runs_here()) GTEST_SKIP() << "this CPU lacks the " << GetParam()->name << " path";
+        if (!GetParam()->runs_here())
+            GTEST_SKIP() << "this CPU lacks the " << GetParam()->name << " path";
     }
 
     // The stage on the path set under test; counts the calls its own form
@@ -319,8 +323,8 @@ enum class Placement {
 };
 
 template <typename Sample>
-std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t gain, const std::vector<Sample> &in,
-                                                  Placement at) {
+std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t gain,
+                                                  const std::vector<Sample> &in, Placement at) {
     int16_t table[41] = {};
     table[40] = gain;
     peq::test::Instance inst;
@@ -350,7 +354,8 @@ std::pair<std::vector<Sample>, bool> scaled_frame(const PathSet *paths, int16_t 
 
 template <typename Sample>
 void expect_gain_stage_equal(const PathSet *paths, int &taken) {
-    const int16_t gains[] = {1152, 205, 1023, 1024, 1, 0, -1, 2047, 2048, 32767, -32768, -1024, -1025, -1153};
+    const int16_t gains[] = {1152, 205,  1023,  1024,   1,     0,     -1,
+                             2047, 2048, 32767, -32768, -1024, -1025, -1153};
     const Placement placements[] = {Placement::apart, Placement::in_place, Placement::mid_word};
     Random r(77);
     for (const int16_t gain : gains)
@@ -358,13 +363,14 @@ void expect_gain_stage_equal(const PathSet *paths, int &taken) {
             for (const Placement at : placements) {
                 std::vector<Sample> in(static_cast<size_t>(total));
                 for (auto &x : in) {
-                    const int32_t w = r.chance(10) ? (r.chance(50) ? INT32_MIN : INT32_MAX) : r.word();
+                    const int32_t w =
+                        r.chance(10) ? (r.chance(50) ? INT32_MIN : INT32_MAX) : r.word();
                     x = static_cast<Sample>(sizeof(Sample) == 2 ? w >> 16 : w);
                 }
                 const auto got = scaled_frame(paths, gain, in, at);
                 ASSERT_EQ(scaled_frame<Sample>(nullptr, gain, in, at).first, got.first)
-                    << sizeof(Sample) * 8 << "-bit, gain " << gain << ", " << total << " samples, placement "
-                    << static_cast<int>(at);
+                    << sizeof(Sample) * 8 << "-bit, gain " << gain << ", " << total
+                    << " samples, placement " << static_cast<int>(at);
                 if (got.second) ++taken;
             }
 }
@@ -394,11 +400,13 @@ TEST_P(SimdCascade, WindowSplitEqualsTheReference) {
                     c.bits_per_sample = bits;
                     c.planar = planar;
                     for (auto &w : ref->window_tab)
-                        w = peq_window_pair{static_cast<int16_t>(r.word()), static_cast<int16_t>(r.word())};
+                        w = peq_window_pair{static_cast<int16_t>(r.word()),
+                                            static_cast<int16_t>(r.word())};
                     const size_t total = static_cast<size_t>(n) * static_cast<size_t>(channels);
                     const auto fill = [&](auto *buf, size_t count) {
                         for (size_t i = 0; i < count; ++i)
-                            buf[i] = static_cast<std::remove_reference_t<decltype(buf[0])>>(r.sample(bits));
+                            buf[i] = static_cast<std::remove_reference_t<decltype(buf[0])>>(
+                                r.sample(bits));
                     };
                     if (bits == 16) {
                         fill(ref->history_buf.s16, total);
@@ -442,7 +450,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, SimdCascade, ::testing::ValuesIn(optimised_paths
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SimdCascade);
 
 TEST(SimdDispatch, BuildHasOptimisedPaths) {
-    if (optimised_paths().empty()) GTEST_SKIP() << "this build has no optimised paths, only the C reference";
+    if (optimised_paths().empty())
+        GTEST_SKIP() << "this build has no optimised paths, only the C reference";
 }
 
 // PEQ_ISA's rule: the named set where the CPU runs it, else the best set
@@ -461,9 +470,12 @@ const PathSet *expected_choice(const char *forced) {
 // The choice is made once at load: a program started with PEQ_ISA set runs
 // the path it names, or the best below it that the CPU has.
 TEST(SimdDispatch, PeqIsaChoosesThePathAtLoad) {
-    const char *const values[] = {"reference", "sse4.1", "avx2", "avx512", "armv6", "AVX2", "", nullptr};
+    const char *const values[] = {"reference", "sse4.1", "avx2", "avx512",
+                                  "armv6",     "AVX2",   "",     nullptr};
     for (const char *value : values) {
-        const std::string cmd = (value != nullptr ? "PEQ_ISA='" + std::string(value) + "' " : std::string("env -u PEQ_ISA ")) + PEQ_ISA_PROBE;
+        const std::string cmd = (value != nullptr ? "PEQ_ISA='" + std::string(value) + "' "
+                                                  : std::string("env -u PEQ_ISA ")) +
+                                PEQ_ISA_PROBE;
         FILE *probe = popen(cmd.c_str(), "r");
         ASSERT_NE(probe, nullptr);
         char line[64] = {};

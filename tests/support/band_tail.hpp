@@ -23,7 +23,8 @@ struct BandTail {
 };
 
 template <typename S>
-BandTail band_tail(int32_t rate, const peq_band &band, double seconds, double level = 1.0, unsigned seed = 1) {
+BandTail band_tail(int32_t rate, const peq_band &band, double seconds, double level = 1.0,
+                   unsigned seed = 1) {
     peq_ppp_desc desc{};
     peq_query_ppp_mem(&desc);
     std::vector<unsigned char> block(static_cast<size_t>(desc.block_size));
@@ -48,11 +49,13 @@ BandTail band_tail(int32_t rate, const peq_band &band, double seconds, double le
     std::uniform_real_distribution<double> u(-1, 1);
     const double full = sizeof(S) == 2 ? 32767.0 : 2147483647.0, peak = level * full;
     const long burst = 4096 / n, window = 16384 / n;
-    const long frames = std::max<long>(static_cast<long>(seconds * rate) / n, burst + 8 * window) + 2;
+    const long frames =
+        std::max<long>(static_cast<long>(seconds * rate) / n, burst + 8 * window) + 2;
     double sum = 0, sum2 = 0;
     bool ok = true;
     for (long f = 0; f < frames; ++f) {
-        for (int i = 0; i < n; ++i) in[i] = f >= 2 && f < 2 + burst ? static_cast<S>(u(rng) * peak) : 0;
+        for (int i = 0; i < n; ++i)
+            in[i] = f >= 2 && f < 2 + burst ? static_cast<S>(u(rng) * peak) : 0;
         ok &= peq_ppp_frame(&desc, &p, &info) == PEQ_OK;
         if (f >= frames - window)
             for (S y : out) {

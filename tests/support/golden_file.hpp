@@ -30,7 +30,9 @@ struct GoldenFile {
     std::vector<GoldenDesign> band, xover;
     std::vector<std::vector<int32_t>> window;  // N, then w(1)..w(N)
     std::vector<GoldenValue> value;
-    bool complete() const { return !band.empty() && !xover.empty() && !window.empty() && !value.empty(); }
+    bool complete() const {
+        return !band.empty() && !xover.empty() && !window.empty() && !value.empty();
+    }
 };
 
 // Lines of an unknown kind or function are skipped; a missing file gives an
@@ -58,7 +60,8 @@ inline GoldenFile read_golden_file(const char *path) {
             s >> name >> arg >> result;
             for (int i = 0; i < 4; ++i)
                 if (name == kGoldenFunctions[i])
-                    g.value.push_back({i, std::stoull(arg, nullptr, 16), std::stoull(result, nullptr, 16)});
+                    g.value.push_back(
+                        {i, std::stoull(arg, nullptr, 16), std::stoull(result, nullptr, 16)});
         }
     }
     return g;

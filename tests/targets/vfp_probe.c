@@ -1,2 +1,4 @@
 /* Compiled for VFP on purpose: the no-FPU check must reject this object. */
-double peq_vfp_probe(double a, double b) { return a * b + 1.0; }
+double peq_vfp_probe(double a, double b) {
+    return a * b + 1.0;
+}

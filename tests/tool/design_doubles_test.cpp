@@ -54,7 +54,8 @@ std::vector<int32_t> sin_cos_arguments() {
     std::vector<int32_t> out;
     for (int32_t fc = 1; fc < kRate / 2 * 10; ++fc) {
         const double w = ((fc / 10.0) * 6.2831852) / kRate;
-        if (std::sin(w) != peq::crmath::cr_sin(w) || std::cos(w) != peq::crmath::cr_cos(w)) out.push_back(fc);
+        if (std::sin(w) != peq::crmath::cr_sin(w) || std::cos(w) != peq::crmath::cr_cos(w))
+            out.push_back(fc);
     }
     return out;
 }
@@ -65,10 +66,14 @@ std::vector<int32_t> sin_cos_arguments() {
 int32_t to_word(double quotient, int bits) {
     const double v = std::ldexp(quotient, bits) + 0.5;
     int32_t w;
-    if (std::isnan(v)) w = 0;
-    else if (v >= 2147483648.0) w = INT32_MAX;
-    else if (v <= -2147483648.0) w = INT32_MIN;
-    else w = static_cast<int32_t>(std::trunc(v));
+    if (std::isnan(v))
+        w = 0;
+    else if (v >= 2147483648.0)
+        w = INT32_MAX;
+    else if (v <= -2147483648.0)
+        w = INT32_MIN;
+    else
+        w = static_cast<int32_t>(std::trunc(v));
     return bits == 15 ? static_cast<int16_t>(static_cast<uint16_t>(w & 0xFFFF)) : w;
 }
 
@@ -77,10 +82,14 @@ struct Kind {
     int32_t code;
     double gain_sign;
 };
-const Kind kKinds[] = {{"peak", PEQ_BAND_PEAK, 1},      {"peak", PEQ_BAND_PEAK, -1},
-                       {"lowshelf", PEQ_BAND_LOW_SHELF, 1}, {"lowshelf", PEQ_BAND_LOW_SHELF, -1},
-                       {"highshelf", PEQ_BAND_HIGH_SHELF, 1}, {"highshelf", PEQ_BAND_HIGH_SHELF, -1},
-                       {"lowpass", PEQ_BAND_LOWPASS, 0},     {"highpass", PEQ_BAND_LOWPASS + 1, 0}};
+const Kind kKinds[] = {{"peak", PEQ_BAND_PEAK, 1},
+                       {"peak", PEQ_BAND_PEAK, -1},
+                       {"lowshelf", PEQ_BAND_LOW_SHELF, 1},
+                       {"lowshelf", PEQ_BAND_LOW_SHELF, -1},
+                       {"highshelf", PEQ_BAND_HIGH_SHELF, 1},
+                       {"highshelf", PEQ_BAND_HIGH_SHELF, -1},
+                       {"lowpass", PEQ_BAND_LOWPASS, 0},
+                       {"highpass", PEQ_BAND_LOWPASS + 1, 0}};
 constexpr int kBandKinds = 6;  // the first six: tan arguments; the crossovers: sin and cos
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
@@ -91,8 +100,8 @@ void check_designs(const Kind &kind, const std::vector<peq_band> &bands) {
     std::string script;
     for (const auto &b : bands) {
         char line[200];
-        std::snprintf(line, sizeof line, "%s design --json --rate %d --type %s --fc %.1f", tool.c_str(), kRate,
-                      kind.type, b.fc / 10.0);
+        std::snprintf(line, sizeof line, "%s design --json --rate %d --type %s --fc %.1f",
+                      tool.c_str(), kRate, kind.type, b.fc / 10.0);
         script += line;
         if (!crossover) {
             std::snprintf(line, sizeof line, " --gain %.1f --q %.1f", b.gain / 10.0, b.q / 10.0);
@@ -122,11 +131,14 @@ void check_designs(const Kind &kind, const std::vector<peq_band> &bands) {
         const auto &d = j["double"];
         const double ff = j["divisors"]["feed_forward"], fb = j["divisors"]["feedback"];
         namespace ref = peq::mpfr_ref;
-        const ref::Design want = crossover                   ? ref::crossover_design(kRate, band.fc, band.type)
-                                 : band.type == PEQ_BAND_PEAK ? ref::peak_design(kRate, band.fc, band.gain, band.q)
-                                                              : ref::shelf_design(kRate, band.fc, band.gain, band.type);
-        const double printed_doubles[8] = {d["b0"], d["b1"], d["b2"], d["a0"], d["a1"], d["a2"], ff, fb};
-        const double reference[8] = {want.b0, want.b1, want.b2, want.a0, want.a1, want.a2, want.d_ff, want.d_fb};
+        const ref::Design want = crossover ? ref::crossover_design(kRate, band.fc, band.type)
+                                 : band.type == PEQ_BAND_PEAK
+                                     ? ref::peak_design(kRate, band.fc, band.gain, band.q)
+                                     : ref::shelf_design(kRate, band.fc, band.gain, band.type);
+        const double printed_doubles[8] = {d["b0"], d["b1"], d["b2"], d["a0"],
+                                           d["a1"], d["a2"], ff,      fb};
+        const double reference[8] = {want.b0, want.b1, want.b2,   want.a0,
+                                     want.a1, want.a2, want.d_ff, want.d_fb};
         for (int n = 0; n < 8; ++n) EXPECT_EQ(printed_doubles[n], reference[n]) << "double " << n;
 
         const int bits = crossover ? 15 : 31;
@@ -137,11 +149,15 @@ void check_designs(const Kind &kind, const std::vector<peq_band> &bands) {
                                          to_word(-(d["a2"].get<double>() / fb), bits),
                                          to_word(d["b1"].get<double>() / ff, bits)};
         const auto &w = j["words"];
-        const int32_t printed[6] = {w["neg_a1"], w["b0"], w["b2"], w["scale"], w["neg_a2"], w["b1"]};
+        const int32_t printed[6] = {w["neg_a1"], w["b0"],     w["b2"],
+                                    w["scale"],  w["neg_a2"], w["b1"]};
         peq_coef coef{};
-        if (crossover) filterdesign_crossover(kRate, &band, &coef);
-        else generate_coef(kRate, &band, &coef);
-        const int32_t library[6] = {coef.neg_a1, coef.b0, coef.b2, coef.scale, coef.neg_a2, coef.b1};
+        if (crossover)
+            filterdesign_crossover(kRate, &band, &coef);
+        else
+            generate_coef(kRate, &band, &coef);
+        const int32_t library[6] = {coef.neg_a1, coef.b0,     coef.b2,
+                                    coef.scale,  coef.neg_a2, coef.b1};
         for (int n = 0; n < 6; ++n) {
             EXPECT_EQ(from_doubles[n], printed[n]) << "word " << n;
             EXPECT_EQ(printed[n], library[n]) << "word " << n;
@@ -156,7 +172,8 @@ TEST(DesignDoublesArguments, TheCLibraryDiffersSomewhere) {
     const auto &list = tan_arguments();
     // Which arguments differ depends on the C library's variant for the CPU
     // (on x86-64 glibc with FMA: 564, the first at 379.5 Hz).
-    if (list.empty()) GTEST_SKIP() << "the C library's tan equals the correctly rounded one at every argument";
+    if (list.empty())
+        GTEST_SKIP() << "the C library's tan equals the correctly rounded one at every argument";
     std::printf("tan: %zu of %d arguments differ at %d Hz, the first at %.1f Hz\n", list.size(),
                 kRate / 2 * 10 - 1, kRate, list.front() / 10.0);
 }
@@ -171,23 +188,27 @@ TEST_P(DesignDoubles, PrintedDoublesAreTheLibrarysAndConvertToItsWords) {
     if (GetParam() < kBandKinds) {
         const auto &list = tan_arguments();
         for (size_t i = static_cast<size_t>(GetParam()); i < list.size(); i += kBandKinds) {
-            const int32_t gain = static_cast<int32_t>(kind.gain_sign * static_cast<double>(10 + 7 * (i % 16)));
-            const int32_t q = kind.code == PEQ_BAND_PEAK ? 5 + static_cast<int32_t>(13 * (i % 7)) : 7;
+            const int32_t gain =
+                static_cast<int32_t>(kind.gain_sign * static_cast<double>(10 + 7 * (i % 16)));
+            const int32_t q =
+                kind.code == PEQ_BAND_PEAK ? 5 + static_cast<int32_t>(13 * (i % 7)) : 7;
             bands.push_back({list[i], gain, q, kind.code});
         }
     } else {
         const auto list = sin_cos_arguments();
-        for (size_t i = static_cast<size_t>(GetParam() - kBandKinds); i < list.size() && i < 100; i += 2)
+        for (size_t i = static_cast<size_t>(GetParam() - kBandKinds); i < list.size() && i < 100;
+             i += 2)
             bands.push_back({list[i], 0, 7, kind.code});
     }
-    if (bands.empty()) GTEST_SKIP() << "no argument where the C library differs from the correctly rounded result";
+    if (bands.empty())
+        GTEST_SKIP() << "no argument where the C library differs from the correctly rounded result";
     check_designs(kind, bands);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DesignDoubles, testing::Range(0, kKindCount),
-                         [](const testing::TestParamInfo<int> &p) {
-                             const Kind &k = kKinds[p.param];
-                             return std::string(k.type) + (k.gain_sign > 0 ? "_boost" : k.gain_sign < 0 ? "_cut" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DesignDoubles, testing::Range(0, kKindCount), [](const testing::TestParamInfo<int> &p) {
+        const Kind &k = kKinds[p.param];
+        return std::string(k.type) + (k.gain_sign > 0 ? "_boost" : k.gain_sign < 0 ? "_cut" : "");
+    });
 
 }  // namespace

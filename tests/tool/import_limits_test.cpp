@@ -18,7 +18,9 @@ using namespace tool_test;
 
 namespace {
 
-size_t lines_of(const std::string &s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+size_t lines_of(const std::string &s) {
+    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
 
 // A shelf of Q 1 is 1.1 dB from the library's S 1 shelf at +6 dB: refused
 // by default with that residual, accepted with a raised limit, which also
@@ -28,19 +30,25 @@ TEST(ImportLimits, MaxErrorRaisesTheLimitOfFittedShelves) {
     std::ofstream(dir / "q1.txt") << "Preamp: -6 dB\nFilter 1: ON HSC Fc 3000 Hz Gain 6 dB Q 1.0\n";
     const ToolRun refused = peq("check q1.txt", dir);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("q1.txt:2:21: HSC Fc 3000 Hz Gain 6 dB Q 1.0: the library's shelves have the slope "
-                               "S 1 (Q 0.71); the closest one differs from this shelf by up to 1.1"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.err.find(
+            "q1.txt:2:21: HSC Fc 3000 Hz Gain 6 dB Q 1.0: the library's shelves have the slope "
+            "S 1 (Q 0.71); the closest one differs from this shelf by up to 1.1"),
+        std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("above the 0.50 dB accepted"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("--max-error"), std::string::npos) << refused.err;
 
     const ToolRun accepted = peq("check q1.txt --max-error 1.5", dir);
     EXPECT_EQ(accepted.status, 0) << accepted.err;
-    EXPECT_NE(accepted.out.find("from HSC Fc 3000 Hz Gain 6 dB Q 1.0: within 1.1"), std::string::npos) << accepted.out;
+    EXPECT_NE(accepted.out.find("from HSC Fc 3000 Hz Gain 6 dB Q 1.0: within 1.1"),
+              std::string::npos)
+        << accepted.out;
     EXPECT_NE(accepted.err.find("reproduced within 1.1"), std::string::npos) << accepted.err;
 
-    ASSERT_EQ(shell("'" PEQ_SOX "' -n -r 44100 -c 1 -b 16 in.wav synth 0.2 sine 1000 vol 0.1", dir).status, 0);
+    ASSERT_EQ(shell("'" PEQ_SOX "' -n -r 44100 -c 1 -b 16 in.wav synth 0.2 sine 1000 vol 0.1", dir)
+                  .status,
+              0);
     EXPECT_EQ(peq("process in.wav out.wav --import q1.txt", dir).status, 1);
     const ToolRun run = peq("process in.wav out.wav --import q1.txt --max-error 1.5", dir);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -57,7 +65,8 @@ TEST(ImportLimits, CheckReportsEveryProblemOfTheFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("two.txt has 2 problems"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("two.txt:1:"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("two.txt:2:21: HSC Fc 3000 Hz Gain -6 dB Q 3: the library's shelves"), std::string::npos)
+    EXPECT_NE(r.err.find("two.txt:2:21: HSC Fc 3000 Hz Gain -6 dB Q 3: the library's shelves"),
+              std::string::npos)
         << r.err;
 }
 
@@ -71,15 +80,17 @@ TEST(ImportLimits, FitOnAbsoluteLevelsGivesOneHint) {
         for (int i = 0; i < 400; ++i) {
             const double f = 20 * std::pow(1000.0, i / 399.0);
             char line[80];
-            std::snprintf(line, sizeof line, "%.3f %.3f %.2f\n", f, 75 + 3 * std::sin(i / 20.0), -10.0);
+            std::snprintf(line, sizeof line, "%.3f %.3f %.2f\n", f, 75 + 3 * std::sin(i / 20.0),
+                          -10.0);
             spl << line;
         }
     }
     const ToolRun r = peq("fit spl.txt -o out.json", dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_LE(lines_of(r.err), 3u) << r.err;
-    EXPECT_NE(r.err.find("400 of the 400 points of spl.txt are above +30 dB: these are absolute levels"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("400 of the 400 points of spl.txt are above +30 dB: these are absolute levels"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.json"));
 }
@@ -91,7 +102,8 @@ TEST(ImportLimits, TargetFitBeyondItsLimitIsAnError) {
     std::string line = "GraphicEQ: ";
     for (int i = 0; i < 120; ++i) {
         char p[40];
-        std::snprintf(p, sizeof p, "%s%.1f %d", i ? "; " : "", 20 * std::pow(1000.0, i / 119.0), i % 2 ? 40 : -40);
+        std::snprintf(p, sizeof p, "%s%.1f %d", i ? "; " : "", 20 * std::pow(1000.0, i / 119.0),
+                      i % 2 ? 40 : -40);
         line += p;
     }
     std::ofstream(dir / "comb.txt") << line << "\n";
@@ -131,12 +143,16 @@ TEST(ImportLimits, ErrorListsAreBounded) {
         for (int i = 0; i < 5000; ++i) more += ", {\"frame\": 1, \"scene\": 99}";
         return more;
     }() << "]\n";
-    ASSERT_EQ(shell("'" PEQ_SOX "' -n -r 48000 -c 1 -b 16 in.wav synth 0.05 sine 1000 vol 0.1", dir).status, 0);
-    for (const char *args : {"check channels.json", "process in.wav out.wav --scene 1 --script script.json"}) {
+    ASSERT_EQ(shell("'" PEQ_SOX "' -n -r 48000 -c 1 -b 16 in.wav synth 0.05 sine 1000 vol 0.1", dir)
+                  .status,
+              0);
+    for (const char *args :
+         {"check channels.json", "process in.wav out.wav --scene 1 --script script.json"}) {
         SCOPED_TRACE(args);
         const ToolRun bounded = peq(args, dir);
         EXPECT_EQ(bounded.status, 1);
-        EXPECT_NE(bounded.err.find("more problems"), std::string::npos) << bounded.err.substr(0, 400);
+        EXPECT_NE(bounded.err.find("more problems"), std::string::npos)
+            << bounded.err.substr(0, 400);
         EXPECT_LE(lines_of(bounded.err), 30u) << bounded.err.substr(0, 400);
     }
 }

@@ -32,17 +32,20 @@ using namespace tool_test;
 namespace {
 
 // Deterministic white noise, left-justified 32-bit, quantised to `bits`.
-std::vector<int32_t> noise(int channels, int64_t frames, double level, int bits, uint32_t seed = 99) {
+std::vector<int32_t> noise(int channels, int64_t frames, double level, int bits,
+                           uint32_t seed = 99) {
     std::vector<int32_t> v;
     for (int64_t i = 0; i < frames * channels; ++i) {
         seed = seed * 1664525u + 1013904223u;
         const double x = (static_cast<int32_t>(seed) / 2147483648.0) * level;
-        v.push_back(static_cast<int32_t>(std::llround(x * 2147483647.0) & ~((int64_t{1} << (32 - bits)) - 1)));
+        v.push_back(static_cast<int32_t>(std::llround(x * 2147483647.0) &
+                                         ~((int64_t{1} << (32 - bits)) - 1)));
     }
     return v;
 }
 
-void write_wav(const fs::path &p, const std::vector<int32_t> &s, int channels, int rate, int subtype) {
+void write_wav(const fs::path &p, const std::vector<int32_t> &s, int channels, int rate,
+               int subtype) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;
@@ -90,14 +93,20 @@ std::vector<CheckedGroup> parse_check(const std::string &out) {
         }
         char type[16];
         double f, g, q = 0.7;
-        if (groups.empty() || std::sscanf(line.c_str(), " %15s %lf Hz %lf dB Q %lf", type, &f, &g, &q) < 3) continue;
+        if (groups.empty() ||
+            std::sscanf(line.c_str(), " %15s %lf Hz %lf dB Q %lf", type, &f, &g, &q) < 3)
+            continue;
         const std::string t = type;
         if (t != "peak" && t != "lowshelf" && t != "highshelf") continue;
-        groups.back().bands.push_back({static_cast<int32_t>(std::lround(f * 10)), static_cast<int32_t>(std::lround(g * 10)),
+        groups.back().bands.push_back({static_cast<int32_t>(std::lround(f * 10)),
+                                       static_cast<int32_t>(std::lround(g * 10)),
                                        t == "peak" ? static_cast<int32_t>(std::lround(q * 10)) : 7,
-                                       t == "peak" ? PEQ_BAND_PEAK : t == "lowshelf" ? PEQ_BAND_LOW_SHELF : PEQ_BAND_HIGH_SHELF});
+                                       t == "peak"       ? PEQ_BAND_PEAK
+                                       : t == "lowshelf" ? PEQ_BAND_LOW_SHELF
+                                                         : PEQ_BAND_HIGH_SHELF});
         const auto w = line.find("within ");
-        groups.back().residuals.push_back(w == std::string::npos ? -1 : std::stod(line.substr(w + 7)));
+        groups.back().residuals.push_back(w == std::string::npos ? -1
+                                                                 : std::stod(line.substr(w + 7)));
     }
     return groups;
 }
@@ -107,7 +116,8 @@ std::vector<int32_t> device_stream(const std::vector<CheckedGroup> &groups, int3
                                    const std::vector<int32_t> &in, int channels, int rate) {
     peq_ppp_desc desc{};
     peq_query_ppp_mem(&desc);
-    std::vector<std::max_align_t> block(static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
+    std::vector<std::max_align_t> block(
+        static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
     desc.block_base = block.data();
     peq_ppp_init(&desc);
     peq_frame_params p{};
@@ -133,7 +143,8 @@ std::vector<int32_t> device_stream(const std::vector<CheckedGroup> &groups, int3
             frame[k] = at + k < in.size() ? static_cast<int16_t>(in[at + k] >> 16) : int16_t{0};
         EXPECT_EQ(peq_ppp_frame(&desc, &p, &info), PEQ_OK);
         for (size_t k = 0; k < frame.size() && at + k < in.size(); ++k)
-            out.push_back(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(frame[k])) << 16));
+            out.push_back(
+                static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(frame[k])) << 16));
     }
     return out;
 }
@@ -156,15 +167,27 @@ double corner_mid(double corner, double g, double q, bool low) {
 }
 
 const Fixture fixtures[] = {
-    {"autoeq_ParametricEQ.txt", -61,
-     {{{CookbookRef::low_shelf, 105, 5.5, 0.70}, {CookbookRef::peak, 180, -3.2, 0.61}, {CookbookRef::peak, 1330, 2.4, 1.41},
-       {CookbookRef::peak, 2990, -4.1, 2.07}, {CookbookRef::peak, 4560, 3.6, 3.30}, {CookbookRef::peak, 6100, -2.6, 4.58},
-       {CookbookRef::peak, 8020, 1.9, 1.22}, {CookbookRef::peak, 9750, -1.2, 5.00}, {CookbookRef::peak, 12400, 0.9, 2.90},
+    {"autoeq_ParametricEQ.txt",
+     -61,
+     {{{CookbookRef::low_shelf, 105, 5.5, 0.70},
+       {CookbookRef::peak, 180, -3.2, 0.61},
+       {CookbookRef::peak, 1330, 2.4, 1.41},
+       {CookbookRef::peak, 2990, -4.1, 2.07},
+       {CookbookRef::peak, 4560, 3.6, 3.30},
+       {CookbookRef::peak, 6100, -2.6, 4.58},
+       {CookbookRef::peak, 8020, 1.9, 1.22},
+       {CookbookRef::peak, 9750, -1.2, 5.00},
+       {CookbookRef::peak, 12400, 0.9, 2.90},
        {CookbookRef::high_shelf, 10000, -2.3, 0.70}}}},
-    {"rew_filters.txt", 0,
-     {{{CookbookRef::peak, 63, -5, 4}, {CookbookRef::peak, 125, -3.5, 2}, {CookbookRef::low_shelf, 80, 3, 0, 0, 0.9},
-       {CookbookRef::peak, 220, -2, 8}, {CookbookRef::high_shelf, corner_mid(8000, -1.5, 1.0, false), -1.5, 1.0}}}},
-    {"apo_channels.txt", -30,
+    {"rew_filters.txt",
+     0,
+     {{{CookbookRef::peak, 63, -5, 4},
+       {CookbookRef::peak, 125, -3.5, 2},
+       {CookbookRef::low_shelf, 80, 3, 0, 0, 0.9},
+       {CookbookRef::peak, 220, -2, 8},
+       {CookbookRef::high_shelf, corner_mid(8000, -1.5, 1.0, false), -1.5, 1.0}}}},
+    {"apo_channels.txt",
+     -30,
      {{{CookbookRef::peak, 100, 4, 1}, {CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}},
       {{CookbookRef::peak, 3000, -2.5, 2}, {CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}},
       {{CookbookRef::high_shelf, 12000, 1, 0, 0, 0.9}}}},
@@ -178,7 +201,8 @@ TEST(Import, CheckedRecordsFollowTheCookbookAndProcessRunsThem) {
         for (int rate : {44100, 48000}) {
             SCOPED_TRACE(std::string(fx.file) + " at " + std::to_string(rate));
             const auto dir = scratch();
-            const ToolRun check = tool_test::peq("check --rate " + std::to_string(rate) + " " + fixture(fx.file), dir);
+            const ToolRun check = tool_test::peq(
+                "check --rate " + std::to_string(rate) + " " + fixture(fx.file), dir);
             ASSERT_EQ(check.status, 0) << check.err;
             const auto groups = parse_check(check.out);
             ASSERT_EQ(groups.size(), fx.groups.size()) << check.out;
@@ -187,23 +211,28 @@ TEST(Import, CheckedRecordsFollowTheCookbookAndProcessRunsThem) {
                 for (size_t b = 0; b < groups[g].bands.size(); ++b) {
                     double worst = 0;
                     for (double f : peq::test::judged_frequencies(rate, 1500))
-                        worst = std::max(worst, std::fabs(peq::test::words_db(groups[g].bands[b], rate, f) -
-                                                          peq::test::cookbook_db(fx.groups[g][b], rate, f)));
-                    EXPECT_LE(worst, groups[g].residuals[b] + 0.01) << "group " << g << " band " << b;
+                        worst = std::max(
+                            worst, std::fabs(peq::test::words_db(groups[g].bands[b], rate, f) -
+                                             peq::test::cookbook_db(fx.groups[g][b], rate, f)));
+                    EXPECT_LE(worst, groups[g].residuals[b] + 0.01)
+                        << "group " << g << " band " << b;
                     EXPECT_LE(groups[g].residuals[b], 0.5);
                 }
             }
             const auto in = noise(2, 9000, 0.2, 16);
             write_wav(dir / "in.wav", in, 2, rate, SF_FORMAT_PCM_16);
-            const ToolRun r = tool_test::peq("process in.wav out.wav --as-device -q --import " + fixture(fx.file), dir);
+            const ToolRun r = tool_test::peq(
+                "process in.wav out.wav --as-device -q --import " + fixture(fx.file), dir);
             ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(read_wav(dir / "out.wav"), device_stream(groups, fx.master_gain, in, 2, rate));
+            EXPECT_EQ(read_wav(dir / "out.wav"),
+                      device_stream(groups, fx.master_gain, in, 2, rate));
         }
 }
 
 TEST(Import, ResponsePlotsTheSourceCurveBesideOurs) {
     const auto dir = scratch();
-    const ToolRun r = tool_test::peq("response --import " + fixture("rew_filters.txt") + " --csv curve.csv", dir);
+    const ToolRun r =
+        tool_test::peq("response --import " + fixture("rew_filters.txt") + " --csv curve.csv", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream csv(dir / "curve.csv");
     std::string line;
@@ -213,7 +242,9 @@ TEST(Import, ResponsePlotsTheSourceCurveBesideOurs) {
     int rows = 0;
     while (std::getline(csv, line)) {
         double f, designed, designed_deg, words, words_deg, source;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &f, &designed, &designed_deg, &words, &words_deg, &source), 6);
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf,%lf,%lf", &f, &designed, &designed_deg,
+                              &words, &words_deg, &source),
+                  6);
         double want = 0;
         for (const auto &c : ref) want += peq::test::cookbook_db(c, 48000, f);
         EXPECT_NEAR(source, want, 1e-3) << f;
@@ -229,7 +260,8 @@ TEST(Import, ResponsePlotsTheSourceCurveBesideOurs) {
 TEST(Import, SettingsFilesUsersGetWrong) {
     const auto dir = scratch();
     write_wav(dir / "good.wav", noise(1, 4800, 0.1, 16), 1, 48000, SF_FORMAT_PCM_16);
-    std::ofstream(dir / "bom.txt", std::ios::binary) << "\xef\xbb\xbfPreamp: -8.0 dB\r\nFilter 1: ON PK Fc 1000 Hz Gain 6.0 dB Q 1.0\r\n";
+    std::ofstream(dir / "bom.txt", std::ios::binary)
+        << "\xef\xbb\xbfPreamp: -8.0 dB\r\nFilter 1: ON PK Fc 1000 Hz Gain 6.0 dB Q 1.0\r\n";
     std::ofstream(dir / "a.txt") << "Filter: ON PK Fc 100 Hz Gain 3 dB Q 2\nInclude: b.txt\n";
     std::ofstream(dir / "b.txt") << "Include: a.txt\n";
     std::ofstream(dir / "script.json") << "[{\"frame\": 0,\n  \"master_gain_db\": 1e999}]\n";
@@ -242,14 +274,17 @@ TEST(Import, SettingsFilesUsersGetWrong) {
         int status;
         const char *message;
     };
-    for (const Case &c : {Case{"process good.wav out.wav --import good.wav", 1, "no equalizer settings in good.wav"},
-                          Case{"check good.wav --import", 1, "no equalizer settings in good.wav"},
-                          Case{"process good.wav out.wav --import a.txt", 1, "b.txt:1:1: Include cycle"},
-                          Case{"process good.wav out.wav --config big.json", 1, "big.json is larger than 1 MiB: not a settings file"},
-                          Case{"process good.wav out.wav --config .", 1, ". is a directory"},
-                          Case{"check /dev/zero", 1, "/dev/zero is a character device, not a settings file"},
-                          Case{"process good.wav out.wav --scene 3 --script script.json", 1,
-                               "script.json:2:21: invalid JSON: the number 1e999 is out of range"}}) {
+    for (const Case &c :
+         {Case{"process good.wav out.wav --import good.wav", 1,
+               "no equalizer settings in good.wav"},
+          Case{"check good.wav --import", 1, "no equalizer settings in good.wav"},
+          Case{"process good.wav out.wav --import a.txt", 1, "b.txt:1:1: Include cycle"},
+          Case{"process good.wav out.wav --config big.json", 1,
+               "big.json is larger than 1 MiB: not a settings file"},
+          Case{"process good.wav out.wav --config .", 1, ". is a directory"},
+          Case{"check /dev/zero", 1, "/dev/zero is a character device, not a settings file"},
+          Case{"process good.wav out.wav --scene 3 --script script.json", 1,
+               "script.json:2:21: invalid JSON: the number 1e999 is out of range"}}) {
         SCOPED_TRACE(c.args);
         const ToolRun r = tool_test::peq(c.args, dir);
         EXPECT_EQ(r.status, c.status) << r.err;
@@ -265,15 +300,18 @@ TEST(Import, SettingsFilesUsersGetWrong) {
 
 // H(f) of the tool's output over its input, from white noise: cross
 // spectrum over auto spectrum, averaged over Hann-windowed segments.
-double transfer_db(const std::vector<int32_t> &x, const std::vector<int32_t> &y, double f, double rate) {
+double transfer_db(const std::vector<int32_t> &x, const std::vector<int32_t> &y, double f,
+                   double rate) {
     const size_t L = 4096;
     std::complex<double> xy = 0;
     double xx = 0;
     for (size_t start = 4096; start + L <= x.size() - 4096; start += L / 2) {
         std::complex<double> X = 0, Y = 0;
         for (size_t n = 0; n < L; ++n) {
-            const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(n) / static_cast<double>(L));
-            const std::complex<double> e = std::polar(w, -2 * M_PI * f * static_cast<double>(n) / rate);
+            const double w =
+                0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(n) / static_cast<double>(L));
+            const std::complex<double> e =
+                std::polar(w, -2 * M_PI * f * static_cast<double>(n) / rate);
             X += static_cast<double>(x[start + n]) * e;
             Y += static_cast<double>(y[start + n]) * e;
         }
@@ -292,16 +330,19 @@ TEST(Import, ZeroPhaseCustomPeakMeasuresItsGain) {
     const int rate = 48000;
     const auto in = noise(1, 4 * rate, 0.1, 32);
     write_wav(dir / "noise.wav", in, 1, rate, SF_FORMAT_PCM_32);
-    std::ofstream(dir / "peak.json") << R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1.4}]}]})";
+    std::ofstream(dir / "peak.json")
+        << R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 1000, "gain_db": 6, "q": 1.4}]}]})";
     const double stage = 20 * std::log10(1026.0 / 2048.0);
-    const ToolRun r = tool_test::peq("process noise.wav out.wav --config peak.json --zero-phase --bits 32 -q", dir);
+    const ToolRun r = tool_test::peq(
+        "process noise.wav out.wav --config peak.json --zero-phase --bits 32 -q", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto out = read_wav(dir / "out.wav");
     ASSERT_EQ(out.size(), in.size());
     EXPECT_NEAR(transfer_db(in, out, 1000, rate) - stage, 6.0, 0.1);
     EXPECT_NEAR(transfer_db(in, out, 100, rate) - stage, 0.0, 0.2);
 
-    const ToolRun dev = tool_test::peq("process noise.wav dev.wav --config peak.json --zero-phase --bits 32 --as-device -q", dir);
+    const ToolRun dev = tool_test::peq(
+        "process noise.wav dev.wav --config peak.json --zero-phase --bits 32 --as-device -q", dir);
     ASSERT_EQ(dev.status, 0) << dev.err;
     auto delayed = read_wav(dir / "dev.wav");
     delayed.erase(delayed.begin(), delayed.begin() + 256);  // the device's one frame of latency
@@ -309,8 +350,10 @@ TEST(Import, ZeroPhaseCustomPeakMeasuresItsGain) {
     EXPECT_NEAR(transfer_db(in, delayed, 1000, rate) - stage, 12.0, 0.2);
 
     // The plot shows what is delivered, and with --as-device the record.
-    for (const auto &[flag, want] : {std::pair<std::string, double>{"", 6.0}, {" --as-device", 12.0}}) {
-        const ToolRun resp = tool_test::peq("response --config peak.json --zero-phase --csv c.csv" + flag, dir);
+    for (const auto &[flag, want] :
+         {std::pair<std::string, double>{"", 6.0}, {" --as-device", 12.0}}) {
+        const ToolRun resp =
+            tool_test::peq("response --config peak.json --zero-phase --csv c.csv" + flag, dir);
         ASSERT_EQ(resp.status, 0) << resp.err;
         std::ifstream csv(dir / "c.csv");
         std::string line;
@@ -360,10 +403,13 @@ TEST(Import, FitAndExport) {
     std::vector<peq_band> bands;
     for (const auto &b : cfg["groups"][0]["bands"]) {
         const std::string t = b["type"];
-        bands.push_back({static_cast<int32_t>(std::lround(b["freq_hz"].get<double>() * 10)),
-                         static_cast<int32_t>(std::lround(b["gain_db"].get<double>() * 10)),
-                         t == "peak" ? static_cast<int32_t>(std::lround(b["q"].get<double>() * 10)) : 7,
-                         t == "peak" ? PEQ_BAND_PEAK : t == "lowshelf" ? PEQ_BAND_LOW_SHELF : PEQ_BAND_HIGH_SHELF});
+        bands.push_back(
+            {static_cast<int32_t>(std::lround(b["freq_hz"].get<double>() * 10)),
+             static_cast<int32_t>(std::lround(b["gain_db"].get<double>() * 10)),
+             t == "peak" ? static_cast<int32_t>(std::lround(b["q"].get<double>() * 10)) : 7,
+             t == "peak"       ? PEQ_BAND_PEAK
+             : t == "lowshelf" ? PEQ_BAND_LOW_SHELF
+                               : PEQ_BAND_HIGH_SHELF});
     }
     ASSERT_LE(bands.size(), 10u);
     double worst = 0;
@@ -378,7 +424,8 @@ TEST(Import, FitAndExport) {
 
     for (const char *format : {"apo", "camilladsp"}) {
         SCOPED_TRACE(format);
-        const ToolRun e = tool_test::peq(std::string("export fitted.json --format ") + format + " -o exported.txt", dir);
+        const ToolRun e = tool_test::peq(
+            std::string("export fitted.json --format ") + format + " -o exported.txt", dir);
         ASSERT_EQ(e.status, 0) << e.err;
         const std::string text = slurp(dir / "exported.txt");
         std::vector<CookbookRef> written;
@@ -387,12 +434,18 @@ TEST(Import, FitAndExport) {
         for (std::string l; std::getline(in, l);) {
             char type[16];
             double f, g, q;
-            if (std::sscanf(l.c_str(), "Filter %*d: ON %15s Fc %lf Hz Gain %lf dB Q %lf", type, &f, &g, &q) == 4) {
+            if (std::sscanf(l.c_str(), "Filter %*d: ON %15s Fc %lf Hz Gain %lf dB Q %lf", type, &f,
+                            &g, &q) == 4) {
                 const std::string t = type;
-                written.push_back({t == "PK" ? CookbookRef::peak : t == "LSC" ? CookbookRef::low_shelf : CookbookRef::high_shelf, f, g, q});
+                written.push_back({t == "PK"    ? CookbookRef::peak
+                                   : t == "LSC" ? CookbookRef::low_shelf
+                                                : CookbookRef::high_shelf,
+                                   f, g, q});
             } else if (std::sscanf(l.c_str(), " type: %15s", type) == 1) {
                 const std::string t = type;
-                cur.kind = t == "Peaking" ? CookbookRef::peak : t == "Lowshelf" ? CookbookRef::low_shelf : CookbookRef::high_shelf;
+                cur.kind = t == "Peaking"    ? CookbookRef::peak
+                           : t == "Lowshelf" ? CookbookRef::low_shelf
+                                             : CookbookRef::high_shelf;
             } else if (std::sscanf(l.c_str(), " freq: %lf", &f) == 1) {
                 cur.f0 = f;
             } else if (std::sscanf(l.c_str(), " gain: %lf", &g) == 1) {
@@ -405,7 +458,9 @@ TEST(Import, FitAndExport) {
         ASSERT_EQ(written.size(), bands.size()) << text;
         for (size_t k = 0; k < bands.size(); ++k)
             for (double f : peq::test::judged_frequencies(48000, 300))
-                ASSERT_NEAR(peq::test::cookbook_db(written[k], 48000, f), peq::test::words_db(bands[k], 48000, f), 0.01) << k;
+                ASSERT_NEAR(peq::test::cookbook_db(written[k], 48000, f),
+                            peq::test::words_db(bands[k], 48000, f), 0.01)
+                    << k;
     }
 }
 
@@ -418,7 +473,8 @@ TEST(Import, ApoExportRoundTripIsByteStable) {
     fs::copy_file(std::string(PEQ_FIXTURES) + "/autoeq_ParametricEQ.txt", dir / "a" / "eq.txt");
     for (const char *step : {"cd a && ", "cd b && "}) {
         const std::string to = step[3] == 'a' ? "../b/eq.txt" : "../c/eq.txt";
-        const ToolRun r = tool_test::shell(std::string(step) + tool_test::tool + " export eq.txt --format apo -o " + to, dir);
+        const ToolRun r = tool_test::shell(
+            std::string(step) + tool_test::tool + " export eq.txt --format apo -o " + to, dir);
         ASSERT_EQ(r.status, 0) << r.err;
     }
     const std::string once = slurp(dir / "b" / "eq.txt"), twice = slurp(dir / "c" / "eq.txt");
@@ -443,12 +499,17 @@ TEST(Import, ExportCoversEveryChannelsGroup) {
     for (const char *section : {"Channel: 1 2 5 6\n", "Channel: 3\n", "Channel: 4\n"})
         EXPECT_NE(all.out.find(section), std::string::npos) << section << all.out;
     EXPECT_EQ(all.err.find("warning"), std::string::npos) << all.err;
-    const ToolRun two = tool_test::peq("export surround.json --format camilladsp --channels 2", dir);
+    const ToolRun two =
+        tool_test::peq("export surround.json --format camilladsp --channels 2", dir);
     ASSERT_EQ(two.status, 0) << two.err;
-    EXPECT_NE(two.err.find("warning: group 'centre' (on channel 3) is left out of a 2-channel export; --channels 3 writes it"),
-              std::string::npos) << two.err;
-    EXPECT_NE(two.err.find("warning: group 'sub' (on channel 4) is left out of a 2-channel export; --channels 4 writes it"),
-              std::string::npos) << two.err;
+    EXPECT_NE(two.err.find("warning: group 'centre' (on channel 3) is left out of a 2-channel "
+                           "export; --channels 3 writes it"),
+              std::string::npos)
+        << two.err;
+    EXPECT_NE(two.err.find("warning: group 'sub' (on channel 4) is left out of a 2-channel export; "
+                           "--channels 4 writes it"),
+              std::string::npos)
+        << two.err;
     EXPECT_EQ(two.out.find("peq_2_1"), std::string::npos) << two.out;
 }
 
@@ -477,8 +538,8 @@ TEST(Import, ZeroGainFiltersMakeNoBandAtAnyRate) {
             for (const char *f : {"30", "1000", "15000"})
                 for (const char *q : {"0.5", "1", "5"}) {
                     ++n;
-                    z << "Filter " << n << ": ON " << k.type << " Fc " << f << " Hz Gain " << (n % 2 ? "0" : "0.0")
-                      << " dB";
+                    z << "Filter " << n << ": ON " << k.type << " Fc " << f << " Hz Gain "
+                      << (n % 2 ? "0" : "0.0") << " dB";
                     if (k.q) z << " Q " << q;
                     z << "\n";
                     if (!k.q) break;
@@ -487,7 +548,8 @@ TEST(Import, ZeroGainFiltersMakeNoBandAtAnyRate) {
             const ToolRun check = tool_test::peq("check z.txt --rate " + std::to_string(rate), dir);
             ASSERT_EQ(check.status, 0) << check.err;
             EXPECT_NE(check.out.find("0 groups with 0 bands"), std::string::npos) << check.out;
-            EXPECT_NE(check.err.find("a filter of 0 dB changes nothing; no band is made for it"), std::string::npos);
+            EXPECT_NE(check.err.find("a filter of 0 dB changes nothing; no band is made for it"),
+                      std::string::npos);
             const ToolRun r = tool_test::peq("process in.wav out.wav -q --import z.txt", dir);
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(slurp(dir / "out.wav"), slurp(dir / "flat.wav"));
@@ -503,7 +565,8 @@ TEST(Import, EverydayFilesRunAtEveryRateTheyFitBelowHalfOf) {
     const auto dir = scratch();
     for (const char *f : {"autoeq_ParametricEQ.txt", "rew_filters.txt", "apo_channels.txt"}) {
         for (int rate : {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000}) {
-            const ToolRun r = tool_test::peq("check --rate " + std::to_string(rate) + " " + fixture(f), dir);
+            const ToolRun r =
+                tool_test::peq("check --rate " + std::to_string(rate) + " " + fixture(f), dir);
             EXPECT_EQ(r.status, 0) << f << " at " << rate << ": " << r.err;
         }
         const ToolRun low = tool_test::peq("check --rate 16000 " + fixture(f), dir);

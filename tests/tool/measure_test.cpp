@@ -16,7 +16,8 @@ namespace {
 
 // The gain stage at master gain 0: table entry 28 = floor(2048 x
 // 10^(-6/20) + 0.5) of 2048.
-const double headroom_db = 20 * std::log10(std::floor(2048 * std::pow(10.0, -6.0 / 20) + 0.5) / 2048);
+const double headroom_db =
+    20 * std::log10(std::floor(2048 * std::pow(10.0, -6.0 / 20) + 0.5) / 2048);
 
 struct Band {
     const char *type;
@@ -31,7 +32,9 @@ std::string config_json() {
     for (size_t i = 0; i < std::size(bands); ++i)
         j += std::string(i ? ", " : " ") + R"({ "type": ")" + bands[i].type + R"(", "freq_hz": )" +
              std::to_string(bands[i].fc) + R"(, "gain_db": )" + std::to_string(bands[i].gain) +
-             (std::string(bands[i].type) == "peak" ? R"(, "q": )" + std::to_string(bands[i].q) : "") + " }";
+             (std::string(bands[i].type) == "peak" ? R"(, "q": )" + std::to_string(bands[i].q)
+                                                   : "") +
+             " }";
     return j + " ] } ] }";
 }
 
@@ -40,9 +43,9 @@ struct Words {
     double b0, b1, b2, a1, a2;
 };
 Words design_words(const Band &b, int rate, const fs::path &dir) {
-    const ToolRun r = peq(std::string("design --json --type ") + b.type + " --fc " + std::to_string(b.fc) +
-                              " --gain " + std::to_string(b.gain) + " --q " + std::to_string(b.q) + " --rate " +
-                              std::to_string(rate),
+    const ToolRun r = peq(std::string("design --json --type ") + b.type + " --fc " +
+                              std::to_string(b.fc) + " --gain " + std::to_string(b.gain) + " --q " +
+                              std::to_string(b.q) + " --rate " + std::to_string(rate),
                           dir);
     EXPECT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out)["words"];
@@ -55,7 +58,8 @@ Words design_words(const Band &b, int rate, const fs::path &dir) {
 double words_db(const std::vector<Words> &cascade, double f, int rate) {
     const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / rate), z2 = z1 * z1;
     std::complex<double> h = 1;
-    for (const auto &w : cascade) h *= (w.b0 + w.b1 * z1 + w.b2 * z2) / (1.0 + w.a1 * z1 + w.a2 * z2);
+    for (const auto &w : cascade)
+        h *= (w.b0 + w.b1 * z1 + w.b2 * z2) / (1.0 + w.a1 * z1 + w.a2 * z2);
     return 20 * std::log10(std::abs(h));
 }
 
@@ -80,7 +84,8 @@ void write_noise(const fs::path &p, int rate, int seconds) {
         x = white + 31.6 * low;
         sum2 += x * x;
     }
-    const double scale = std::pow(10.0, -12.0 / 20) / std::sqrt(sum2 / static_cast<double>(v.size()));
+    const double scale =
+        std::pow(10.0, -12.0 / 20) / std::sqrt(sum2 / static_cast<double>(v.size()));
     for (auto &x : v) x = std::clamp(x * scale, -1.0, 1.0);
     sf_writef_double(f, v.data(), static_cast<sf_count_t>(v.size()));
     sf_close(f);
@@ -120,15 +125,14 @@ Curve read_measured(const fs::path &csv_path) {
 // kHz); white noise alone leaves the rounding above it at 30 Hz at 384 kHz.
 TEST(ResponseMeasure, FollowsTheDeliveredAudioAtEveryRate) {
     const fs::path dir = scratch();
-    {
-        std::ofstream(dir / "c.json") << config_json();
-    }
+    { std::ofstream(dir / "c.json") << config_json(); }
     for (int rate : {8000, 44100, 96000, 192000, 384000}) {
         SCOPED_TRACE("rate " + std::to_string(rate));
         const std::string r = std::to_string(rate);
         write_noise(dir / "noise.wav", rate, 20);
         ASSERT_EQ(peq("process noise.wav out.wav -q --config c.json", dir).status, 0);
-        const ToolRun m = peq("response --config c.json --measure --csv curve.csv --rate " + r, dir);
+        const ToolRun m =
+            peq("response --config c.json --measure --csv curve.csv --rate " + r, dir);
         ASSERT_EQ(m.status, 0) << m.err;
         std::vector<Words> cascade;
         for (const auto &b : bands) cascade.push_back(design_words(b, rate, dir));
@@ -148,18 +152,22 @@ TEST(ResponseMeasure, FollowsTheDeliveredAudioAtEveryRate) {
             const double pos = f * static_cast<double>(seg) / rate;
             const size_t k = static_cast<size_t>(pos);
             const double w = pos - static_cast<double>(k);
-            const double delivered = 20 * std::log10(std::abs((1 - w) * h[k] + w * h[k + 1])) - headroom_db;
+            const double delivered =
+                20 * std::log10(std::abs((1 - w) * h[k] + w * h[k + 1])) - headroom_db;
             if (const double d = std::fabs(c.measured_db[i] - delivered); d > worst_delivered)
                 worst_delivered = d, at_delivered = f;
-            if (const double d = std::fabs(c.measured_db[i] - words_db(cascade, f, rate)); d > worst_words)
+            if (const double d = std::fabs(c.measured_db[i] - words_db(cascade, f, rate));
+                d > worst_words)
                 worst_words = d, at_words = f;
             ++compared;
         }
         EXPECT_GT(compared, 200);
         EXPECT_LE(worst_delivered, 0.2) << "at " << at_delivered << " Hz";
         EXPECT_LE(worst_words, 0.2) << "at " << at_words << " Hz";
-        std::printf("%d Hz: measured - delivered <= %.3f dB (at %.1f Hz), measured - words <= %.3f dB (at %.1f Hz)\n",
-                    rate, worst_delivered, at_delivered, worst_words, at_words);
+        std::printf(
+            "%d Hz: measured - delivered <= %.3f dB (at %.1f Hz), measured - words <= %.3f dB (at "
+            "%.1f Hz)\n",
+            rate, worst_delivered, at_delivered, worst_words, at_words);
     }
 }
 

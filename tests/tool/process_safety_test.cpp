@@ -32,10 +32,13 @@ Fixture prepare(const std::string &settings = "--scene 5") {
 void expect_reference(const Fixture &f, const fs::path &got) {
     const Audio a = read_audio(got);
     EXPECT_EQ(a.channels, 2);
-    EXPECT_TRUE(a.samples == f.reference.samples) << got << " differs from the output written to a file";
+    EXPECT_TRUE(a.samples == f.reference.samples)
+        << got << " differs from the output written to a file";
 }
 
-bool make_node(const fs::path &p, mode_t mode, dev_t dev) { return mknod(p.c_str(), mode, dev) == 0; }
+bool make_node(const fs::path &p, mode_t mode, dev_t dev) {
+    return mknod(p.c_str(), mode, dev) == 0;
+}
 
 TEST(ProcessOutput, CharacterDevicesAreWrittenInPlace) {
     const Fixture f = prepare();
@@ -57,7 +60,9 @@ TEST(ProcessOutput, CharacterDevicesAreWrittenInPlace) {
 TEST(ProcessOutput, FifoIsWrittenInOrder) {
     const Fixture f = prepare();
     ASSERT_EQ(mkfifo((f.dir / "fifo").c_str(), 0644), 0);
-    const ToolRun r = shell("cat fifo > got.wav & " + tool + " process in.wav fifo --scene 5 -q; s=$?; wait; exit $s", f.dir);
+    const ToolRun r = shell(
+        "cat fifo > got.wav & " + tool + " process in.wav fifo --scene 5 -q; s=$?; wait; exit $s",
+        f.dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_fifo(f.dir / "fifo"));
     expect_reference(f, f.dir / "got.wav");
@@ -78,7 +83,8 @@ TEST(ProcessOutput, SymlinkIsFollowed) {
     EXPECT_EQ(listing(f.dir / "sub"), (std::set<std::string>{"target.wav", "new.wav"}));
     // A link to the tool's own stdout reaches stdout.
     fs::create_symlink("/proc/self/fd/1", f.dir / "out.wav");
-    ASSERT_EQ(shell(tool + " process in.wav out.wav --scene 5 -q | cat > got.wav", f.dir).status, 0);
+    ASSERT_EQ(shell(tool + " process in.wav out.wav --scene 5 -q | cat > got.wav", f.dir).status,
+              0);
     expect_reference(f, f.dir / "got.wav");
     EXPECT_TRUE(fs::is_symlink(f.dir / "out.wav"));
 }
@@ -86,15 +92,21 @@ TEST(ProcessOutput, SymlinkIsFollowed) {
 TEST(ProcessOutput, StdoutAndStdinAreStreams) {
     const Fixture f = prepare();
     // Through pipes both ways; the WAV stream opens in sox, which probes it.
-    ASSERT_EQ(shell("cat in.wav | " + tool + " process - - --scene 5 -q | cat > got.wav", f.dir).status, 0);
+    ASSERT_EQ(
+        shell("cat in.wav | " + tool + " process - - --scene 5 -q | cat > got.wav", f.dir).status,
+        0);
     expect_reference(f, f.dir / "got.wav");
-    const ToolRun probe = shell(tool + " process in.wav - --scene 5 -q | " + sox + " - probed.wav", f.dir);
+    const ToolRun probe =
+        shell(tool + " process in.wav - --scene 5 -q | " + sox + " - probed.wav", f.dir);
     ASSERT_EQ(probe.status, 0) << probe.err;
     expect_reference(f, f.dir / "probed.wav");
     EXPECT_FALSE(fs::exists(f.dir / "-"));
     // FLAC needs to seek back to complete: refused on a pipe, with the way out.
-    const ToolRun flac = shell("bash -c '" + tool + " process in.wav - --scene 5 -q --container flac | cat >/dev/null; "
-                               "exit ${PIPESTATUS[0]}'", f.dir);
+    const ToolRun flac =
+        shell("bash -c '" + tool +
+                  " process in.wav - --scene 5 -q --container flac | cat >/dev/null; "
+                  "exit ${PIPESTATUS[0]}'",
+              f.dir);
     EXPECT_EQ(flac.status, 2);
     EXPECT_NE(flac.err.find("stream WAV"), std::string::npos) << flac.err;
 }
@@ -105,10 +117,13 @@ TEST(ProcessInput, FifoAndPipeInputAreReadAsStreams) {
     ASSERT_EQ(mkfifo((f.dir / "fifo").c_str(), 0644), 0);
     for (const char *src : {"in.wav", "in.flac"}) {
         SCOPED_TRACE(src);
-        const ToolRun r = shell(std::string("cat ") + src + " > fifo & " + tool + " process fifo out.wav --scene 5 -q; s=$?; wait; exit $s", f.dir);
+        const ToolRun r = shell(std::string("cat ") + src + " > fifo & " + tool +
+                                    " process fifo out.wav --scene 5 -q; s=$?; wait; exit $s",
+                                f.dir);
         ASSERT_EQ(r.status, 0) << r.err;
         expect_reference(f, f.dir / "out.wav");
-        const ToolRun piped = shell(std::string("cat ") + src + " | " + tool + " process - out2.wav --scene 5 -q", f.dir);
+        const ToolRun piped = shell(
+            std::string("cat ") + src + " | " + tool + " process - out2.wav --scene 5 -q", f.dir);
         ASSERT_EQ(piped.status, 0) << piped.err;
         expect_reference(f, f.dir / "out2.wav");
     }
@@ -124,8 +139,10 @@ TEST(ProcessOutput, OtherKindsAreRefused) {
     ASSERT_LT(sock.size(), sizeof addr.sun_path);
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    for (const auto &[out, message] : {std::pair{"folder", "folder: is a directory"}, std::pair{"sock", "sock: is a socket"}}) {
-        const ToolRun r = peq(std::string("process in.wav ") + out + " --scene 5 -q --container wav", f.dir);
+    for (const auto &[out, message] :
+         {std::pair{"folder", "folder: is a directory"}, std::pair{"sock", "sock: is a socket"}}) {
+        const ToolRun r =
+            peq(std::string("process in.wav ") + out + " --scene 5 -q --container wav", f.dir);
         EXPECT_EQ(r.status, 1) << out;
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
@@ -142,7 +159,9 @@ struct SignalCase {
     int jobs;
 };
 
-void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SignalCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class SignalTest : public testing::TestWithParam<SignalCase> {};
 
@@ -163,7 +182,8 @@ TEST_P(SignalTest, LeavesNothingBehind) {
     }
     fs::create_directory(dir / "out");
     std::ofstream(dir / "out" / "in0.wav") << "the previous file\n";
-    for (const char *a : {"--out-dir", "out", "--scene", "5", "--frame", "1", "-q"}) args.push_back(a);
+    for (const char *a : {"--out-dir", "out", "--scene", "5", "--frame", "1", "-q"})
+        args.push_back(a);
     args.push_back("--jobs");
     args.push_back(std::to_string(sc.jobs));
     const pid_t pid = start_tool(dir, args);
@@ -180,21 +200,22 @@ TEST_P(SignalTest, LeavesNothingBehind) {
     EXPECT_EQ(slurp(dir / "out" / "in0.wav"), "the previous file\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Tool, SignalTest,
-                         testing::Values(SignalCase{"Interrupt", SIGINT, 1}, SignalCase{"Terminate", SIGTERM, 1},
-                                         SignalCase{"HangUpThreeJobs", SIGHUP, 3}, SignalCase{"User1", SIGUSR1, 1},
-                                         SignalCase{"Alarm", SIGALRM, 1}, SignalCase{"FileSizeLimit", SIGXFSZ, 1},
-                                         SignalCase{"Kill", SIGKILL, 1},
-                                         SignalCase{"KillThreeJobs", SIGKILL, 3}),
-                         [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tool, SignalTest,
+    testing::Values(SignalCase{"Interrupt", SIGINT, 1}, SignalCase{"Terminate", SIGTERM, 1},
+                    SignalCase{"HangUpThreeJobs", SIGHUP, 3}, SignalCase{"User1", SIGUSR1, 1},
+                    SignalCase{"Alarm", SIGALRM, 1}, SignalCase{"FileSizeLimit", SIGXFSZ, 1},
+                    SignalCase{"Kill", SIGKILL, 1}, SignalCase{"KillThreeJobs", SIGKILL, 3}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 // While it waits in open() for a FIFO's other end, the first signal ends it.
 TEST(ProcessSignals, HonouredWhileWaitingForAFifo) {
     const fs::path dir = scratch();
     write_audio(dir / "in.wav", noise_audio(1, 1000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-    const std::vector<std::vector<std::string>> runs = {{"process", "fifo", "out.wav", "--scene", "5"},
-                                                        {"process", "in.wav", "fifo", "--scene", "5", "--container", "wav"}};
+    const std::vector<std::vector<std::string>> runs = {
+        {"process", "fifo", "out.wav", "--scene", "5"},
+        {"process", "in.wav", "fifo", "--scene", "5", "--container", "wav"}};
     for (const auto &args : runs) {
         for (int sig : {SIGINT, SIGTERM}) {
             const pid_t pid = start_tool(dir, args);
@@ -213,7 +234,8 @@ TEST(ProcessSignals, IgnoredHangUpStaysIgnored) {
     const fs::path dir = scratch();
     write_audio(dir / "in.wav", noise_audio(2, 48000 * 4, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     signal(SIGHUP, SIG_IGN);  // inherited by the tool through fork and exec
-    const pid_t pid = start_tool(dir, {"process", "in.wav", "out.wav", "--scene", "5", "--frame", "1", "-q"});
+    const pid_t pid =
+        start_tool(dir, {"process", "in.wav", "out.wav", "--scene", "5", "--frame", "1", "-q"});
     signal(SIGHUP, SIG_DFL);
     ASSERT_TRUE(wait_until(pid, [&] { return has_open_file(pid, "(deleted)"); }));
     EXPECT_FALSE(signal_in_mask(pid, "SigCgt", SIGHUP));
@@ -230,7 +252,9 @@ TEST(ProcessOutput, HardLinkedOutputIsNamedInAWarning) {
     fs::create_hard_link(f.dir / "out.wav", f.dir / "other.wav");
     const ToolRun r = peq("process in.wav out.wav --scene 5", f.dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("out.wav has 1 other hard link, which keeps the old contents"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("out.wav has 1 other hard link, which keeps the old contents"),
+              std::string::npos)
+        << r.err;
     expect_reference(f, f.dir / "out.wav");
     EXPECT_EQ(slurp(f.dir / "other.wav"), "old\n");
 }
@@ -238,7 +262,10 @@ TEST(ProcessOutput, HardLinkedOutputIsNamedInAWarning) {
 TEST(ProcessSignals, ClosedPipeDownstream) {
     const fs::path dir = scratch();
     write_audio(dir / "in.wav", noise_audio(2, 48000 * 5, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    const ToolRun r = shell("bash -c '" + tool + " process in.wav - --scene 5 -q | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}'", dir);
+    const ToolRun r = shell(
+        "bash -c '" + tool +
+            " process in.wav - --scene 5 -q | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}'",
+        dir);
     EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
 }
 
@@ -251,7 +278,9 @@ struct BatchCase {
     const char *message;
 };
 
-void PrintTo(const BatchCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BatchCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class BatchTest : public testing::TestWithParam<BatchCase> {};
 
@@ -260,7 +289,8 @@ TEST_P(BatchTest, RefusesBeforeAnyProcessing) {
     const fs::path dir = scratch();
     for (const auto &in : bc.inputs) {
         fs::create_directories((dir / in).parent_path());
-        write_audio(dir / in, noise_audio(1, 3000 + static_cast<int>(in.size()), SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        write_audio(dir / in, noise_audio(1, 3000 + static_cast<int>(in.size()),
+                                          SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     }
     std::vector<std::string> before;
     for (const auto &in : bc.inputs) before.push_back(slurp(dir / in));
@@ -271,15 +301,25 @@ TEST_P(BatchTest, RefusesBeforeAnyProcessing) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(bc.message), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was processed"), std::string::npos) << r.err;
-    for (size_t i = 0; i < bc.inputs.size(); ++i) EXPECT_EQ(slurp(dir / bc.inputs[i]), before[i]) << bc.inputs[i];
+    for (size_t i = 0; i < bc.inputs.size(); ++i)
+        EXPECT_EQ(slurp(dir / bc.inputs[i]), before[i]) << bc.inputs[i];
     EXPECT_EQ(listing(dir), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tool, BatchTest,
-    testing::Values(BatchCase{"IntoTheInputsFolder", {"good.wav"}, "--out-dir .", "./good.wav (from good.wav) would replace the input good.wav"},
-                    BatchCase{"SameNameTwice", {"d1/x.wav", "d2/x.wav"}, "--out-dir od", "d1/x.wav and d2/x.wav would both be written to od/x.wav"},
-                    BatchCase{"OverAnotherInput", {"x.wav", "od/x.wav"}, "--out-dir od/", "od/x.wav (from x.wav) would replace the input od/x.wav"}),
+    testing::Values(BatchCase{"IntoTheInputsFolder",
+                              {"good.wav"},
+                              "--out-dir .",
+                              "./good.wav (from good.wav) would replace the input good.wav"},
+                    BatchCase{"SameNameTwice",
+                              {"d1/x.wav", "d2/x.wav"},
+                              "--out-dir od",
+                              "d1/x.wav and d2/x.wav would both be written to od/x.wav"},
+                    BatchCase{"OverAnotherInput",
+                              {"x.wav", "od/x.wav"},
+                              "--out-dir od/",
+                              "od/x.wav (from x.wav) would replace the input od/x.wav"}),
     [](const auto &p) { return std::string(p.param.name); });
 
 }  // namespace

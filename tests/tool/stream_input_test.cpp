@@ -16,12 +16,17 @@ namespace {
 void put_le(std::string &s, uint32_t v, int bytes) {
     for (int k = 0; k < bytes; ++k) s += static_cast<char>((v >> (8 * k)) & 0xFF);
 }
-void put16(std::string &s, uint32_t v) { put_le(s, v, 2); }
-void put32(std::string &s, uint32_t v) { put_le(s, v, 4); }
+void put16(std::string &s, uint32_t v) {
+    put_le(s, v, 2);
+}
+void put32(std::string &s, uint32_t v) {
+    put_le(s, v, 4);
+}
 
 // A PCM WAV header as a writer to a pipe makes it, byte by byte; `junk`
 // chunks of that many bytes each come before the data.
-std::string wav_header(int channels, int rate, int bits, uint32_t data_size, std::vector<uint32_t> junk = {}) {
+std::string wav_header(int channels, int rate, int bits, uint32_t data_size,
+                       std::vector<uint32_t> junk = {}) {
     const uint32_t block = static_cast<uint32_t>(channels * bits / 8);
     std::string h = "RIFF";
     put32(h, 0xFFFFFFFFu);
@@ -43,7 +48,9 @@ std::string wav_header(int channels, int rate, int bits, uint32_t data_size, std
     return h;
 }
 
-void write_bytes(const fs::path &p, const std::string &bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+void write_bytes(const fs::path &p, const std::string &bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 // "N frames in" from the tool's summary line.
 long long frames_in_summary(const std::string &err) {
@@ -85,7 +92,9 @@ struct HeaderCase {
     long long frames;  // in the stream, by construction
 };
 
-void PrintTo(const HeaderCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HeaderCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class PipeHeaderTest : public testing::TestWithParam<HeaderCase> {};
 
@@ -104,11 +113,12 @@ TEST_P(PipeHeaderTest, ReadsTheWholeStream) {
 const std::string sox_synth = sox + " -n -r 48000 -c 2 -b 16 -t ";
 INSTANTIATE_TEST_SUITE_P(
     Tool, PipeHeaderTest,
-    testing::Values(HeaderCase{"SoxWav", sox_synth + "wav - synth 1.5 sine 440 2>/dev/null", 72000},
-                    HeaderCase{"SoxAiff", sox_synth + "aiff - synth 1.5 sine 440 2>/dev/null", 72000},
-                    HeaderCase{"SoxAu", sox_synth + "au - synth 1.5 sine 440 2>/dev/null", 72000},
-                    HeaderCase{"DataSizeZero", "cat zero.hdr; head -c 400000 /dev/urandom", 100000},
-                    HeaderCase{"DataSizeAllOnes", "cat ones.hdr; head -c 400000 /dev/urandom", 100000}),
+    testing::Values(
+        HeaderCase{"SoxWav", sox_synth + "wav - synth 1.5 sine 440 2>/dev/null", 72000},
+        HeaderCase{"SoxAiff", sox_synth + "aiff - synth 1.5 sine 440 2>/dev/null", 72000},
+        HeaderCase{"SoxAu", sox_synth + "au - synth 1.5 sine 440 2>/dev/null", 72000},
+        HeaderCase{"DataSizeZero", "cat zero.hdr; head -c 400000 /dev/urandom", 100000},
+        HeaderCase{"DataSizeAllOnes", "cat ones.hdr; head -c 400000 /dev/urandom", 100000}),
     [](const auto &p) { return std::string(p.param.name); });
 
 // 2 GiB and more through a pipe, under sox's header claiming 0x7FFFF000
@@ -119,8 +129,11 @@ TEST(StreamInput, LongStreamPastTheClaimInFlatMemory) {
     const int channels = 8, rate = 384000, bytes = 4;
     const long long frames = (0x80000000LL + (1 << 20)) / (channels * bytes);
     write_bytes(dir / "sox.hdr", wav_header(channels, rate, 32, 0x7FFFF000u));
-    write_bytes(dir / "junk.hdr", wav_header(channels, rate, 32, 0x7FFFF000u, {20u << 20, 20u << 20, 20u << 20}));
-    ASSERT_EQ(shell(sox + " -n -r 384000 -c 8 -b 32 file.wav synth 5 whitenoise 2>/dev/null", dir).status, 0);
+    write_bytes(dir / "junk.hdr",
+                wav_header(channels, rate, 32, 0x7FFFF000u, {20u << 20, 20u << 20, 20u << 20}));
+    ASSERT_EQ(
+        shell(sox + " -n -r 384000 -c 8 -b 32 file.wav synth 5 whitenoise 2>/dev/null", dir).status,
+        0);
     int status = -1;
     const std::string args = " process - /dev/null --scene 5 --container wav";
     const long file_rss = max_rss_kib(tool + " process file.wav /dev/null --scene 5", dir, &status);
@@ -129,11 +142,13 @@ TEST(StreamInput, LongStreamPastTheClaimInFlatMemory) {
     const std::string body = "head -c " + std::to_string(frames * channels * bytes) + " /dev/zero";
     for (const char *hdr : {"sox.hdr", "junk.hdr"}) {
         SCOPED_TRACE(hdr);
-        const long rss = max_rss_kib("(cat " + std::string(hdr) + "; " + body + ") | " + tool + args, dir, &status);
+        const long rss = max_rss_kib(
+            "(cat " + std::string(hdr) + "; " + body + ") | " + tool + args, dir, &status);
         const std::string err = slurp(dir / ".stderr");
         ASSERT_EQ(status, 0) << err;
         EXPECT_EQ(frames_in_summary(err), frames) << err;
-        EXPECT_LT(rss, limit) << "peak RSS " << rss << " KiB; a regular file: " << file_rss << " KiB";
+        EXPECT_LT(rss, limit) << "peak RSS " << rss << " KiB; a regular file: " << file_rss
+                              << " KiB";
     }
 }
 
@@ -149,7 +164,8 @@ void expect_live(const fs::path &dir, uint32_t data_size) {
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-        execl(PEQ_TOOL, "peq", "process", "-", "-", "--scene", "5", "-q", static_cast<char *>(nullptr));
+        execl(PEQ_TOOL, "peq", "process", "-", "-", "--scene", "5", "-q",
+              static_cast<char *>(nullptr));
         _exit(127);
     }
     close(in[0]);
@@ -171,7 +187,8 @@ void expect_live(const fs::path &dir, uint32_t data_size) {
     const std::string rest = pcm.substr(pcm.size() / 2);
     ASSERT_EQ(write(in[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     close(in[1]);
-    for (ssize_t k; (k = read(out[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(k));
+    for (ssize_t k; (k = read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, static_cast<size_t>(k));
     close(out[0]);
     EXPECT_EQ(wait_status(pid), 0);
     write_bytes(dir / "got.wav", got);
@@ -210,7 +227,8 @@ TEST(StreamInput, StrictLengthRefusesCutInputs) {
     const std::string bytes = slurp(dir / "full.wav");
     write_bytes(dir / "cut.wav", bytes.substr(0, bytes.size() / 2));
     const long long present = static_cast<long long>((bytes.size() / 2 - 44) / 4);
-    const std::string want = "the audio ends after " + std::to_string(present) + " of the 48000 frames its header claims";
+    const std::string want = "the audio ends after " + std::to_string(present) +
+                             " of the 48000 frames its header claims";
     const ToolRun warn = peq("process cut.wav out.wav --scene 5", dir);
     EXPECT_EQ(warn.status, 0);
     EXPECT_NE(warn.err.find(want), std::string::npos) << warn.err;
@@ -220,7 +238,8 @@ TEST(StreamInput, StrictLengthRefusesCutInputs) {
     EXPECT_NE(strict.err.find(want), std::string::npos) << strict.err;
     EXPECT_NE(strict.err.find("out.wav was not written"), std::string::npos) << strict.err;
     EXPECT_FALSE(fs::exists(dir / "out.wav"));
-    const ToolRun piped = shell("cat cut.wav | " + tool + " process - out.wav --scene 5 -q --strict-length", dir);
+    const ToolRun piped =
+        shell("cat cut.wav | " + tool + " process - out.wav --scene 5 -q --strict-length", dir);
     EXPECT_EQ(piped.status, 1);
     EXPECT_NE(piped.err.find(want), std::string::npos) << piped.err;
 }

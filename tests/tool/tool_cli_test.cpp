@@ -14,7 +14,9 @@ struct UsageCase {
     const char *message;
 };
 
-void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const UsageCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class UsageTest : public testing::TestWithParam<UsageCase> {};
 
@@ -32,31 +34,56 @@ TEST_P(UsageTest, NamesTheProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Tool, UsageTest,
     testing::Values(
-        UsageCase{"MasterGainNan", "process in.wav out.wav --scene 5 --master-gain nan", 2, "--master-gain: 'nan' is not a number"},
-        UsageCase{"MasterGainInf", "process in.wav out.wav --scene 5 --master-gain -inf", 2, "--master-gain: '-inf' is out of range"},
-        UsageCase{"MasterGainOverflow", "response --scene 5 --master-gain 1e999", 2, "--master-gain: '1e999' is out of range"},
-        UsageCase{"DesignFcNan", "design --type peak --fc nan --gain 1 --q 1", 2, "--fc: 'nan' is not a number"},
-        UsageCase{"DesignGainInf", "design --type lowshelf --fc 100 --gain inf", 2, "--gain: 'inf' is out of range"},
-        UsageCase{"DesignQNan", "design --type peak --fc 100 --gain 1 --q nan", 2, "--q: 'nan' is not a number"},
-        UsageCase{"DesignPeakTooLoud", "design --type peak --fc 100 --gain 13 --q 1", 2, "above +12.0 dB"},
-        UsageCase{"MakeupNan", "process in.wav out.wav --scene 5 --makeup nan", 2, "--makeup: 'nan' is not a number"},
-        UsageCase{"MakeupRange", "process in.wav out.wav --scene 5 --makeup 99", 2, "--makeup: 99 is out of range"},
-        UsageCase{"MakeupAsDevice", "process in.wav out.wav --scene 5 --makeup 3 --as-device", 2, "--as-device writes the library's samples unchanged"},
-        UsageCase{"PreampAsDevice", "process in.wav out.wav --scene 5 --preamp file --as-device", 2, "--as-device writes the library's samples unchanged"},
-        UsageCase{"MakeupAutoWithLibraryLevel", "process in.wav out.wav --scene 5 --makeup auto --preamp library", 2, "--makeup auto delivers the settings' level (it is --preamp file)"},
-        UsageCase{"PreampNotALevel", "process in.wav out.wav --scene 5 --preamp loud", 2, "--preamp: loud not in {file,library,auto}"},
-        UsageCase{"ScriptOverflow", "process in.wav out.wav --scene 5 --script huge.json", 1, "huge.json:2:34: invalid JSON: the number 1e999 is out of range"},
-        UsageCase{"UnknownCommand", "proc in.wav out.wav", 2, "unknown command 'proc'; did you mean 'process'?"},
+        UsageCase{"MasterGainNan", "process in.wav out.wav --scene 5 --master-gain nan", 2,
+                  "--master-gain: 'nan' is not a number"},
+        UsageCase{"MasterGainInf", "process in.wav out.wav --scene 5 --master-gain -inf", 2,
+                  "--master-gain: '-inf' is out of range"},
+        UsageCase{"MasterGainOverflow", "response --scene 5 --master-gain 1e999", 2,
+                  "--master-gain: '1e999' is out of range"},
+        UsageCase{"DesignFcNan", "design --type peak --fc nan --gain 1 --q 1", 2,
+                  "--fc: 'nan' is not a number"},
+        UsageCase{"DesignGainInf", "design --type lowshelf --fc 100 --gain inf", 2,
+                  "--gain: 'inf' is out of range"},
+        UsageCase{"DesignQNan", "design --type peak --fc 100 --gain 1 --q nan", 2,
+                  "--q: 'nan' is not a number"},
+        UsageCase{"DesignPeakTooLoud", "design --type peak --fc 100 --gain 13 --q 1", 2,
+                  "above +12.0 dB"},
+        UsageCase{"MakeupNan", "process in.wav out.wav --scene 5 --makeup nan", 2,
+                  "--makeup: 'nan' is not a number"},
+        UsageCase{"MakeupRange", "process in.wav out.wav --scene 5 --makeup 99", 2,
+                  "--makeup: 99 is out of range"},
+        UsageCase{"MakeupAsDevice", "process in.wav out.wav --scene 5 --makeup 3 --as-device", 2,
+                  "--as-device writes the library's samples unchanged"},
+        UsageCase{"PreampAsDevice", "process in.wav out.wav --scene 5 --preamp file --as-device", 2,
+                  "--as-device writes the library's samples unchanged"},
+        UsageCase{"MakeupAutoWithLibraryLevel",
+                  "process in.wav out.wav --scene 5 --makeup auto --preamp library", 2,
+                  "--makeup auto delivers the settings' level (it is --preamp file)"},
+        UsageCase{"PreampNotALevel", "process in.wav out.wav --scene 5 --preamp loud", 2,
+                  "--preamp: loud not in {file,library,auto}"},
+        UsageCase{"ScriptOverflow", "process in.wav out.wav --scene 5 --script huge.json", 1,
+                  "huge.json:2:34: invalid JSON: the number 1e999 is out of range"},
+        UsageCase{"UnknownCommand", "proc in.wav out.wav", 2,
+                  "unknown command 'proc'; did you mean 'process'?"},
         UsageCase{"HelpNamesTheTool", "--help", 0, "Usage: peq [OPTIONS] SUBCOMMAND"},
-        UsageCase{"StdinToOutDir", "process - --out-dir od --scene 5", 2, "stdin ('-') has no name to write into --out-dir"},
-        UsageCase{"SceneNotANumber", "process in.wav out.wav --scene five", 2, "--scene: 'five' is not a number"},
-        UsageCase{"FrameNotANumber", "process in.wav out.wav --scene 5 --frame abc", 2, "--frame: 'abc' is not a number"},
-        UsageCase{"JobsNotWhole", "process in.wav out.wav --scene 5 --jobs 2.5", 2, "--jobs: '2.5' is not a whole number"},
-        UsageCase{"RateNotANumber", "response --scene 5 --rate fast", 2, "--rate: 'fast' is not a number"},
-        UsageCase{"MisspelledOption", "process in.wav out.wav --secne 5", 2, "unknown option --secne; did you mean --scene?"},
-        UsageCase{"MisspelledOptionValue", "response --scene 5 --meassure", 2, "unknown option --meassure; did you mean --measure?"},
-        UsageCase{"UnknownOption", "process in.wav out.wav --scene 5 --zzzzzz", 2, "unknown option --zzzzzz (see peq process --help)"},
-        UsageCase{"AsDeviceNarrowerFormat", "process in.wav out.wav --scene 5 --as-device --sample-format pcm24", 2,
+        UsageCase{"StdinToOutDir", "process - --out-dir od --scene 5", 2,
+                  "stdin ('-') has no name to write into --out-dir"},
+        UsageCase{"SceneNotANumber", "process in.wav out.wav --scene five", 2,
+                  "--scene: 'five' is not a number"},
+        UsageCase{"FrameNotANumber", "process in.wav out.wav --scene 5 --frame abc", 2,
+                  "--frame: 'abc' is not a number"},
+        UsageCase{"JobsNotWhole", "process in.wav out.wav --scene 5 --jobs 2.5", 2,
+                  "--jobs: '2.5' is not a whole number"},
+        UsageCase{"RateNotANumber", "response --scene 5 --rate fast", 2,
+                  "--rate: 'fast' is not a number"},
+        UsageCase{"MisspelledOption", "process in.wav out.wav --secne 5", 2,
+                  "unknown option --secne; did you mean --scene?"},
+        UsageCase{"MisspelledOptionValue", "response --scene 5 --meassure", 2,
+                  "unknown option --meassure; did you mean --measure?"},
+        UsageCase{"UnknownOption", "process in.wav out.wav --scene 5 --zzzzzz", 2,
+                  "unknown option --zzzzzz (see peq process --help)"},
+        UsageCase{"AsDeviceNarrowerFormat",
+                  "process in.wav out.wav --scene 5 --as-device --sample-format pcm24", 2,
                   "--as-device writes the device's 16-bit samples unchanged"}),
     [](const auto &p) { return std::string(p.param.name); });
 
@@ -68,10 +95,14 @@ TEST(ProcessFormat, ContainerFollowsTheExtension) {
     const fs::path dir = scratch();
     write_audio(dir / "in.wav", noise_audio(2, 5000, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
     const std::vector<std::pair<std::string, int>> cases = {
-        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-        {"out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},  {"out.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24},
-        {"out.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},   {"out.au", SF_FORMAT_AU | SF_FORMAT_PCM_24},
-        {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},   {"out.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"out.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"out.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24},
+        {"out.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
+        {"out.au", SF_FORMAT_AU | SF_FORMAT_PCM_24},
+        {"out.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"out.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         {"out.raw", SF_FORMAT_WAV | SF_FORMAT_PCM_24}};
     for (const auto &[name, format] : cases) {
         const ToolRun r = peq("process in.wav " + name + " --scene 5", dir);
@@ -85,16 +116,20 @@ TEST(ProcessFormat, ContainerFollowsTheExtension) {
     ASSERT_EQ(peq("process in.wav forced.wav --scene 5 --container flac", dir).status, 0);
     EXPECT_EQ(read_audio(dir / "forced.wav").format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
     // Floating point into FLAC, which holds integers only: 24 bits.
-    ASSERT_EQ(shell(sox + " -n -r 48000 -e floating-point -b 32 -c 1 f.wav synth 0.1 sine 1000", dir).status, 0);
+    ASSERT_EQ(
+        shell(sox + " -n -r 48000 -e floating-point -b 32 -c 1 f.wav synth 0.1 sine 1000", dir)
+            .status,
+        0);
     ASSERT_EQ(peq("process f.wav f.flac --scene 5 -q", dir).status, 0);
     EXPECT_EQ(read_audio(dir / "f.flac").format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
 }
 
 // ffprobe's value of one stream entry ("codec_name", "channel_layout").
 std::string ffprobe(const fs::path &dir, const std::string &file, const std::string &entry) {
-    const ToolRun r = shell(std::string("'") + PEQ_FFPROBE + "' -v error -show_entries stream=" + entry +
-                                " -of default=nw=1:nk=1 " + file,
-                            dir);
+    const ToolRun r =
+        shell(std::string("'") + PEQ_FFPROBE + "' -v error -show_entries stream=" + entry +
+                  " -of default=nw=1:nk=1 " + file,
+              dir);
     EXPECT_EQ(r.status, 0) << r.err;
     std::string v = r.out;
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
@@ -107,7 +142,8 @@ std::string ffprobe(const fs::path &dir, const std::string &file, const std::str
 TEST(ProcessFormat, ExtensionNamesTheEncodingOrIsRefused) {
     const fs::path dir = scratch();
     write_audio(dir / "in.wav", noise_audio(2, 9600, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
-    for (const auto &[name, codec] : std::vector<std::pair<std::string, std::string>>{{"out.mp3", "mp3"}, {"out.opus", "opus"}}) {
+    for (const auto &[name, codec] : std::vector<std::pair<std::string, std::string>>{
+             {"out.mp3", "mp3"}, {"out.opus", "opus"}}) {
         const ToolRun r = peq("process in.wav " + name + " --scene 5", dir);
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(ffprobe(dir, name, "codec_name"), codec) << name;
@@ -116,14 +152,17 @@ TEST(ProcessFormat, ExtensionNamesTheEncodingOrIsRefused) {
     for (const char *name : {"out.m4a", "out.aac", "out.wma"}) {
         const ToolRun r = peq(std::string("process in.wav ") + name + " --scene 5", dir);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find(std::string(name) + ": libsndfile cannot write"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(name) + ": libsndfile cannot write"), std::string::npos)
+            << r.err;
         EXPECT_FALSE(fs::exists(dir / name));
     }
     // MPEG has rates of 8 to 48 kHz only.
     write_audio(dir / "hi.wav", noise_audio(2, 9600, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000));
     const ToolRun r = peq("process hi.wav hi.mp3 --scene 5", dir);
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("hi.mp3: libsndfile cannot write MPEG-1/2 Audio with 2 channels at 96000 Hz"), std::string::npos)
+    EXPECT_NE(
+        r.err.find("hi.mp3: libsndfile cannot write MPEG-1/2 Audio with 2 channels at 96000 Hz"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "hi.mp3"));
 }
@@ -132,7 +171,8 @@ TEST(ProcessFormat, ExtensionNamesTheEncodingOrIsRefused) {
 // WAV, RF64 and a WAV stream (libsndfile writes no mask into W64).
 TEST(ProcessFormat, WavexChannelMaskIsKept) {
     const fs::path dir = scratch();
-    ASSERT_EQ(shell(sox + " -n -r 48000 -b 24 -c 6 in.wav synth 0.2 sine 1000 gain -10", dir).status, 0);
+    ASSERT_EQ(
+        shell(sox + " -n -r 48000 -b 24 -c 6 in.wav synth 0.2 sine 1000 gain -10", dir).status, 0);
     ASSERT_EQ(ffprobe(dir, "in.wav", "channel_layout"), "5.1");
     for (const char *name : {"out.wav", "out.rf64"}) {
         const ToolRun r = peq(std::string("process in.wav ") + name + " --scene 5", dir);
@@ -142,9 +182,11 @@ TEST(ProcessFormat, WavexChannelMaskIsKept) {
     EXPECT_EQ(read_audio(dir / "out.wav").frames(), 9600);
     // And in the header a stream gets, integer and float.
     for (const char *format : {"pcm24", "float"}) {
-        const ToolRun r = shell(tool + " process in.wav - --scene 5 -q --sample-format " + format + " | '" + PEQ_FFPROBE +
-                                    "' -v error -show_entries stream=channel_layout,channels -of default=nw=1 -",
-                                dir);
+        const ToolRun r =
+            shell(tool + " process in.wav - --scene 5 -q --sample-format " + format + " | '" +
+                      PEQ_FFPROBE +
+                      "' -v error -show_entries stream=channel_layout,channels -of default=nw=1 -",
+                  dir);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "channels=6\nchannel_layout=5.1\n") << format;
     }
@@ -164,9 +206,14 @@ TEST(ProcessInput, CutFilesAreReadToTheirEnd) {
         SCOPED_TRACE(ext);
         Audio f = a;
         const std::string e = ext;
-        f.format = e == "wav" ? SF_FORMAT_WAV : e == "flac" ? SF_FORMAT_FLAC : e == "aiff" ? SF_FORMAT_AIFF
-                 : e == "w64" ? SF_FORMAT_W64 : e == "au" ? SF_FORMAT_AU : e == "caf" ? SF_FORMAT_CAF
-                 : e == "rf64" ? SF_FORMAT_RF64 : SF_FORMAT_OGG;
+        f.format = e == "wav"    ? SF_FORMAT_WAV
+                   : e == "flac" ? SF_FORMAT_FLAC
+                   : e == "aiff" ? SF_FORMAT_AIFF
+                   : e == "w64"  ? SF_FORMAT_W64
+                   : e == "au"   ? SF_FORMAT_AU
+                   : e == "caf"  ? SF_FORMAT_CAF
+                   : e == "rf64" ? SF_FORMAT_RF64
+                                 : SF_FORMAT_OGG;
         f.format |= e == "ogg" ? SF_FORMAT_VORBIS : SF_FORMAT_PCM_16;
         write_audio(dir / ("full." + e), f);
         const std::string bytes = slurp(dir / ("full." + e));
@@ -181,9 +228,11 @@ TEST(ProcessInput, CutFilesAreReadToTheirEnd) {
         ASSERT_LT(present, full);
         const ToolRun r = peq("process cut." + e + " out.wav --scene 5", dir);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string want = e == "ogg" ? "cut.ogg: the Ogg stream ends after " + std::to_string(present) + " frames without its last page"
-                                            : "cut." + e + ": the audio ends after " + std::to_string(present) + " of the " +
-                                                  std::to_string(full) + " frames its header claims";
+        const std::string want =
+            e == "ogg" ? "cut.ogg: the Ogg stream ends after " + std::to_string(present) +
+                             " frames without its last page"
+                       : "cut." + e + ": the audio ends after " + std::to_string(present) +
+                             " of the " + std::to_string(full) + " frames its header claims";
         EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
         EXPECT_EQ(read_audio(dir / "out.wav").frames(), present);
         // The whole file: no warning.
@@ -209,7 +258,8 @@ TEST(ProcessSettings, RepeatedWarningSaidOnce) {
     for (size_t p = 0; (p = r.err.find("reproduced within", p)) != std::string::npos; ++p) ++lines;
     EXPECT_EQ(lines, 1u) << r.err;
     EXPECT_NE(r.err.find("eq.txt:2:"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("(the same at 2 more places: line 3, line 4)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(the same at 2 more places: line 3, line 4)"), std::string::npos)
+        << r.err;
 }
 
 // --quiet leaves errors only: no warning of the settings (the preamp the
@@ -227,7 +277,8 @@ TEST(ProcessSettings, QuietSilencesWarnings) {
     EXPECT_EQ(quiet.err, "");
     const ToolRun failed = peq("process gone.wav out2.wav --import eq.txt --quiet", dir);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.err.find("error: gone.wav: cannot read audio"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("error: gone.wav: cannot read audio"), std::string::npos)
+        << failed.err;
     EXPECT_EQ(failed.err.find("warning"), std::string::npos) << failed.err;
 }
 
@@ -262,8 +313,11 @@ TEST(ProcessProgress, FitsTheTerminalAndEndsAtFullShare) {
     const fs::path dir = scratch();
     for (const char *name : {"first.wav", "second.wav"})
         write_audio(dir / name, noise_audio(2, 48000 * 6, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-    const std::string run = tool + " process first.wav second.wav --out-dir eq --jobs 2 --scene 5 --frame 2 --zero-phase";
-    const ToolRun r = shell("script -qfec \"stty cols 50; " + run + "\" /dev/null > screen.txt", dir);
+    const std::string run =
+        tool +
+        " process first.wav second.wav --out-dir eq --jobs 2 --scene 5 --frame 2 --zero-phase";
+    const ToolRun r =
+        shell("script -qfec \"stty cols 50; " + run + "\" /dev/null > screen.txt", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = screen_lines(slurp(dir / "screen.txt"));
     bool first_done = false, second_done = false, eta = false, both_running = false;
@@ -274,8 +328,11 @@ TEST(ProcessProgress, FitsTheTerminalAndEndsAtFullShare) {
         EXPECT_LE(l.size(), 49u) << l;
         if (l.find(" left") != std::string::npos) eta = true;
         if (l.rfind("first.wav", 0) == 0 && l.find("100%") != std::string::npos) first_done = true;
-        if (l.rfind("second.wav", 0) == 0 && l.find("100%") != std::string::npos) second_done = true;
-        if (i + 1 < lines.size() && l.rfind("first.wav", 0) == 0 && lines[i + 1].rfind("second.wav", 0) == 0) both_running = true;
+        if (l.rfind("second.wav", 0) == 0 && l.find("100%") != std::string::npos)
+            second_done = true;
+        if (i + 1 < lines.size() && l.rfind("first.wav", 0) == 0 &&
+            lines[i + 1].rfind("second.wav", 0) == 0)
+            both_running = true;
     }
     EXPECT_TRUE(first_done && second_done) << "no line at 100 %";
     EXPECT_TRUE(eta) << "no time left shown";

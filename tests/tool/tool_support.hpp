@@ -63,12 +63,15 @@ inline const std::string tool = std::string("'") + PEQ_TOOL + "'";
 inline const std::string sox = std::string("'") + PEQ_SOX + "'";
 
 // shell_setup runs first in the tool's shell, e.g. to set a limit.
-inline ToolRun peq(const std::string &args, const fs::path &dir, const std::string &shell_setup = "") {
+inline ToolRun peq(const std::string &args, const fs::path &dir,
+                   const std::string &shell_setup = "") {
     return shell(shell_setup + " " + tool + " " + args, dir);
 }
 
 #ifdef PEQ_FIXTURES
-inline std::string fixture(const std::string &name) { return std::string("'") + PEQ_FIXTURES + "/" + name + "'"; }
+inline std::string fixture(const std::string &name) {
+    return std::string("'") + PEQ_FIXTURES + "/" + name + "'";
+}
 #endif
 
 // Names in a folder, hidden ones included, without the capture files.
@@ -141,7 +144,9 @@ inline Audio noise_audio(int channels, int64_t frames, int format, int rate = 48
     a.channels = channels;
     a.rate = rate;
     a.format = format;
-    const int bits = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 16 : (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24 : 32;
+    const int bits = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16   ? 16
+                     : (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24
+                                                                        : 32;
     uint32_t seed = 987654321u;
     for (int64_t i = 0; i < frames * channels; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -172,7 +177,8 @@ inline pid_t start_tool(const fs::path &dir, const std::vector<std::string> &arg
 inline bool signal_in_mask(pid_t pid, const std::string &mask, int sig) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(mask + ":", 0) == 0) return (std::stoull(line.substr(mask.size() + 1), nullptr, 16) >> (sig - 1)) & 1;
+        if (line.rfind(mask + ":", 0) == 0)
+            return (std::stoull(line.substr(mask.size() + 1), nullptr, 16) >> (sig - 1)) & 1;
     return false;
 }
 

@@ -35,7 +35,9 @@ Audio make_audio(int channels, int64_t frames, int format, int rate = 48000) {
     a.channels = channels;
     a.rate = rate;
     a.format = format;
-    const int bits = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 16 : (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24 : 32;
+    const int bits = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16   ? 16
+                     : (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24
+                                                                        : 32;
     uint32_t seed = 12345;
     for (int64_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) {
@@ -73,7 +75,8 @@ std::vector<int32_t> drive_library(const Stream &s, const Audio &a) {
     const int64_t L = a.frames();
     peq_ppp_desc desc{};
     peq_query_ppp_mem(&desc);
-    std::vector<std::max_align_t> block(static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
+    std::vector<std::max_align_t> block(
+        static_cast<size_t>(desc.block_size) / sizeof(std::max_align_t) + 1);
     desc.block_base = block.data();
     peq_ppp_init(&desc);
 
@@ -107,7 +110,8 @@ std::vector<int32_t> drive_library(const Stream &s, const Audio &a) {
             for (int c = 0; c < C; ++c) {
                 const int64_t n = f * N + i;
                 const int32_t v = n < L ? a.samples[static_cast<size_t>(n * C + c)] : 0;
-                const size_t k = s.planar ? static_cast<size_t>(c) * N + i : static_cast<size_t>(i) * C + c;
+                const size_t k =
+                    s.planar ? static_cast<size_t>(c) * N + i : static_cast<size_t>(i) * C + c;
                 in16[k] = static_cast<int16_t>(v >> 16);
                 in32[k] = v;
             }
@@ -115,8 +119,11 @@ std::vector<int32_t> drive_library(const Stream &s, const Audio &a) {
         EXPECT_EQ(peq_ppp_frame(&desc, &p, &info), PEQ_OK);
         for (int i = 0; i < N; ++i)
             for (int c = 0; c < C; ++c) {
-                const size_t k = s.planar ? static_cast<size_t>(c) * N + i : static_cast<size_t>(i) * C + c;
-                all.push_back(s.bits == 16 ? static_cast<int32_t>(static_cast<uint32_t>(out16[k]) << 16) : out32[k]);
+                const size_t k =
+                    s.planar ? static_cast<size_t>(c) * N + i : static_cast<size_t>(i) * C + c;
+                all.push_back(s.bits == 16
+                                  ? static_cast<int32_t>(static_cast<uint32_t>(out16[k]) << 16)
+                                  : out32[k]);
             }
     }
     // Zero-phase mode delays the enabled channels by one frame; a file tool
@@ -133,9 +140,12 @@ std::vector<int32_t> drive_library(const Stream &s, const Audio &a) {
 // What a file of this format stores of a left-justified sample.
 int32_t stored(int32_t v, int format) {
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_16: return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF0000u);
-    case SF_FORMAT_PCM_24: return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFFFF00u);
-    default: return v;
+        case SF_FORMAT_PCM_16:
+            return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFF0000u);
+        case SF_FORMAT_PCM_24:
+            return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFFFFF00u);
+        default:
+            return v;
     }
 }
 
@@ -144,7 +154,8 @@ void expect_same_samples(const Audio &got, const std::vector<int32_t> &want, int
     size_t diffs = 0, first = 0;
     for (size_t i = 0; i < want.size(); ++i)
         if (got.samples[i] != stored(want[i], format) && diffs++ == 0) first = i;
-    EXPECT_EQ(diffs, 0u) << "first difference at sample " << first << " (frame " << first / got.channels << ")";
+    EXPECT_EQ(diffs, 0u) << "first difference at sample " << first << " (frame "
+                         << first / got.channels << ")";
 }
 
 bool has_temp_files(const fs::path &dir) {
@@ -162,7 +173,9 @@ struct ProcessCase {
     Stream stream;
 };
 
-void PrintTo(const ProcessCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ProcessCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ProcessTest : public testing::TestWithParam<ProcessCase> {};
 
@@ -201,7 +214,8 @@ TEST_P(ProcessTest, OutputIsTheLibrarysStream) {
     EXPECT_NE(p.run.err.find("bypass"), std::string::npos) << "summary line: " << p.run.err;
 }
 
-Stream stream(int bits, bool as_device, peq_frame_params settings, bool planar = false, int frame_len = 256) {
+Stream stream(int bits, bool as_device, peq_frame_params settings, bool planar = false,
+              int frame_len = 256) {
     Stream s;
     s.bits = bits;
     s.as_device = as_device;
@@ -229,21 +243,25 @@ peq_frame_params gain(peq_frame_params p, int32_t g) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tool, ProcessTest,
-    testing::Values(
-        ProcessCase{"AsDevice16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 5 --as-device",
-                    stream(16, true, scene_settings(5, 2))},
-        ProcessCase{"Primed16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 5 --bits 16", stream(16, false, scene_settings(5, 2))},
-        ProcessCase{"Primed32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "--scene 12 --master-gain -3.5",
-                    stream(32, false, gain(scene_settings(12, 2), -35))},
-        ProcessCase{"AsDevice32Planar", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "--scene 17 --as-device --planar --frame 100",
-                    stream(32, true, scene_settings(17, 2), true, 100)},
-        ProcessCase{"ZeroPhasePrimed", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 9 --zero-phase --frame 128 --bits 16",
-                    stream(16, false, zero_phase(scene_settings(9, 2)), false, 128)},
-        ProcessCase{"ScriptedSceneSwitch", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                    "--scene 5 --as-device --script " PEQ_FIXTURES "/script_scene_switch.json",
-                    switched(stream(16, true, scene_settings(5, 2)), 20, 12)},
-        ProcessCase{"Flac24To16Bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "--scene 1 --bits 16",
-                    stream(16, false, scene_settings(1, 2))}),
+    testing::Values(ProcessCase{"AsDevice16", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                "--scene 5 --as-device", stream(16, true, scene_settings(5, 2))},
+                    ProcessCase{"Primed16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 5 --bits 16",
+                                stream(16, false, scene_settings(5, 2))},
+                    ProcessCase{"Primed32", SF_FORMAT_WAV | SF_FORMAT_PCM_32,
+                                "--scene 12 --master-gain -3.5",
+                                stream(32, false, gain(scene_settings(12, 2), -35))},
+                    ProcessCase{"AsDevice32Planar", SF_FORMAT_WAV | SF_FORMAT_PCM_32,
+                                "--scene 17 --as-device --planar --frame 100",
+                                stream(32, true, scene_settings(17, 2), true, 100)},
+                    ProcessCase{"ZeroPhasePrimed", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                "--scene 9 --zero-phase --frame 128 --bits 16",
+                                stream(16, false, zero_phase(scene_settings(9, 2)), false, 128)},
+                    ProcessCase{"ScriptedSceneSwitch", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                "--scene 5 --as-device --script " PEQ_FIXTURES
+                                "/script_scene_switch.json",
+                                switched(stream(16, true, scene_settings(5, 2)), 20, 12)},
+                    ProcessCase{"Flac24To16Bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                                "--scene 1 --bits 16", stream(16, false, scene_settings(1, 2))}),
     [](const auto &p) { return std::string(p.param.name); });
 
 // A 24-bit input --as-device: the device runs 32 bits, and the file holds
@@ -254,13 +272,16 @@ TEST(Tool, AsDeviceWrites32BitSamplesOf24BitInput) {
     const Audio in = make_audio(2, 20000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
     write_audio(dir / "in.wav", in);
     ASSERT_EQ(peq("process in.wav dev.wav --scene 5 --as-device -q", dir).status, 0);
-    ASSERT_EQ(peq("process in.wav pcm32.wav --scene 5 --as-device -q --sample-format pcm32", dir).status, 0);
+    ASSERT_EQ(
+        peq("process in.wav pcm32.wav --scene 5 --as-device -q --sample-format pcm32", dir).status,
+        0);
     const ToolRun bits = shell(sox + " --i -b dev.wav", dir);  // soxi
     EXPECT_EQ(bits.out, "32\n") << bits.err;
     const Audio dev = read_audio(dir / "dev.wav");
     EXPECT_EQ(dev.format, SF_FORMAT_WAV | SF_FORMAT_PCM_32);
     EXPECT_EQ(dev.samples, read_audio(dir / "pcm32.wav").samples);
-    expect_same_samples(dev, drive_library(stream(32, true, scene_settings(5, 2)), in), SF_FORMAT_WAV | SF_FORMAT_PCM_32);
+    expect_same_samples(dev, drive_library(stream(32, true, scene_settings(5, 2)), in),
+                        SF_FORMAT_WAV | SF_FORMAT_PCM_32);
     size_t below_24_bits = 0;
     for (const int32_t v : dev.samples) below_24_bits += (v & 0xFF) != 0;
     EXPECT_GT(below_24_bits, dev.samples.size() / 2) << "the device's low 8 bits are kept";
@@ -277,13 +298,15 @@ class LongStreamTest : public testing::TestWithParam<ProcessCase> {};
 
 int64_t peak_of(const std::vector<int32_t> &samples) {
     int64_t peak = 0;
-    for (const int32_t v : samples) peak = std::max<int64_t>(peak, std::llabs(static_cast<long long>(v)));
+    for (const int32_t v : samples)
+        peak = std::max<int64_t>(peak, std::llabs(static_cast<long long>(v)));
     return peak;
 }
 
 std::string dbfs(int64_t peak) {
     char b[32];
-    std::snprintf(b, sizeof b, "%.1f dBFS", 20.0 * std::log10(static_cast<double>(peak) / 2147483648.0));
+    std::snprintf(b, sizeof b, "%.1f dBFS",
+                  20.0 * std::log10(static_cast<double>(peak) / 2147483648.0));
     return b;
 }
 
@@ -292,8 +315,9 @@ TEST_P(LongStreamTest, OutputIsTheLibrarysStream) {
     ASSERT_EQ(p.run.status, 0);
     // Peaks of the samples as read, and of the library's output before the
     // file's width takes its share.
-    EXPECT_NE(p.run.err.find("peak in " + dbfs(peak_of(p.in.samples)) + ", out " + dbfs(peak_of(p.want))),
-              std::string::npos)
+    EXPECT_NE(
+        p.run.err.find("peak in " + dbfs(peak_of(p.in.samples)) + ", out " + dbfs(peak_of(p.want))),
+        std::string::npos)
         << "summary line: " << p.run.err;
 }
 
@@ -315,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                     stream(32, false, scene_settings(17, 2), true, 100)},
         ProcessCase{"Flac24To16Bit", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "--scene 1 --bits 16",
                     stream(16, false, scene_settings(1, 2))},
-        ProcessCase{"FrameLongerThanBlock", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "--scene 3 --as-device --frame 25000",
+        ProcessCase{"FrameLongerThanBlock", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                    "--scene 3 --as-device --frame 25000",
                     stream(16, true, scene_settings(3, 2), false, 25000)}),
     [](const auto &p) { return std::string(p.param.name); });
 
@@ -327,12 +352,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ErrorCase {
     const char *name;
-    const char *args;  // after "process in.wav out.wav", or a whole command line when it starts with '!'
+    const char
+        *args;  // after "process in.wav out.wav", or a whole command line when it starts with '!'
     int status;
     const char *message;
 };
 
-void PrintTo(const ErrorCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ErrorCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class ErrorTest : public testing::TestWithParam<ErrorCase> {};
 
@@ -356,26 +384,37 @@ INSTANTIATE_TEST_SUITE_P(
     Tool, ErrorTest,
     testing::Values(
         ErrorCase{"AboveNyquist", "--config @bad_nyquist.json", 1,
-                  "bad_nyquist.json: /groups/0/bands/0/freq_hz: frequency 30000.0 Hz is at or above half the sampling rate (24000.0 Hz"},
-        ErrorCase{"QNotPositive", "--config @bad_q.json", 1, "/groups/0/bands/0/q: Q -1.00 is not positive; accepted 0.1 to 100"},
+                  "bad_nyquist.json: /groups/0/bands/0/freq_hz: frequency 30000.0 Hz is at or "
+                  "above half the sampling rate (24000.0 Hz"},
+        ErrorCase{"QNotPositive", "--config @bad_q.json", 1,
+                  "/groups/0/bands/0/q: Q -1.00 is not positive; accepted 0.1 to 100"},
         ErrorCase{"GainSaturates", "--config @bad_gain.json", 1,
-                  "/groups/0/bands/0/gain_db: peak gain +14.0 dB is above +12.0 dB, the largest boost whose peaking coefficient words cannot saturate"},
-        ErrorCase{"UnknownKey", "--config @bad_key.json", 1, "/groups/0/bands/0/slope: unknown key \"slope\""},
-        ErrorCase{"JsonSyntax", "--config @bad_syntax.json", 1, "bad_syntax.json:2:16: invalid JSON"},
+                  "/groups/0/bands/0/gain_db: peak gain +14.0 dB is above +12.0 dB, the largest "
+                  "boost whose peaking coefficient words cannot saturate"},
+        ErrorCase{"UnknownKey", "--config @bad_key.json", 1,
+                  "/groups/0/bands/0/slope: unknown key \"slope\""},
+        ErrorCase{"JsonSyntax", "--config @bad_syntax.json", 1,
+                  "bad_syntax.json:2:16: invalid JSON"},
         ErrorCase{"Unrealisable", "--import @bad_lowpass.txt", 1,
                   "bad_lowpass.txt:3:14: filter type LP (low-pass) cannot be realised"},
         ErrorCase{"ShelfShape", "--import @bad_slope.txt", 1,
-                  "bad_slope.txt:1:21: HSC Fc 3000 Hz Gain 6 dB Q 2: the library's shelves have the slope S 1"},
+                  "bad_slope.txt:1:21: HSC Fc 3000 Hz Gain 6 dB Q 2: the library's shelves have "
+                  "the slope S 1"},
         ErrorCase{"ElevenFilters", "--import @bad_eleven.txt", 1,
-                  "bad_eleven.txt:11:15: more than 10 filters: a channel runs exactly one group of at most 10 bands"},
-        ErrorCase{"NineChannels", "!process nine.wav out.wav --scene 1", 1, "nine.wav: 9 channels: the equalizer runs 1 to 8 channels"},
-        ErrorCase{"ZeroPhaseFrame", "--scene 1 --zero-phase --frame 2000", 2,
-                  "frame length 2000 is out of range for zero-phase mode: the library takes 2 to 1024"},
+                  "bad_eleven.txt:11:15: more than 10 filters: a channel runs exactly one group of "
+                  "at most 10 bands"},
+        ErrorCase{"NineChannels", "!process nine.wav out.wav --scene 1", 1,
+                  "nine.wav: 9 channels: the equalizer runs 1 to 8 channels"},
+        ErrorCase{
+            "ZeroPhaseFrame", "--scene 1 --zero-phase --frame 2000", 2,
+            "frame length 2000 is out of range for zero-phase mode: the library takes 2 to 1024"},
         ErrorCase{"FrameZero", "--scene 1 --frame 0", 2, "accepted 1 to 65536 samples per channel"},
         ErrorCase{"SceneRange", "--scene 23", 2, "--scene"},
         ErrorCase{"NoSettings", "", 2, "give the settings"},
-        ErrorCase{"Unreadable", "!process text.wav out.wav --scene 1", 1, "text.wav: cannot read audio"},
-        ErrorCase{"Missing", "!process gone.wav out.wav --scene 1", 1, "gone.wav: cannot read audio"}),
+        ErrorCase{"Unreadable", "!process text.wav out.wav --scene 1", 1,
+                  "text.wav: cannot read audio"},
+        ErrorCase{"Missing", "!process gone.wav out.wav --scene 1", 1,
+                  "gone.wav: cannot read audio"}),
     [](const auto &p) { return std::string(p.param.name); });
 
 // A write failing after some blocks went through: the tool names the
@@ -401,8 +440,10 @@ TEST(Tool, FrameTheScriptCannotTakeMakesNothing) {
                               fixture("script_zero_phase_reentry.json"),
                           dir);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("frame length 2000 is out of range for zero-phase mode: the library takes 2 to 1024"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "frame length 2000 is out of range for zero-phase mode: the library takes 2 to 1024"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "eq"));
 }
@@ -432,11 +473,13 @@ TEST(Tool, InterruptLeavesTheDestinationAlone) {
     auto catches_sigint = [pid] {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
         return 0ull;
     };
     while (!catches_sigint()) {
-        if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "the tool ended before it was interrupted";
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            FAIL() << "the tool ended before it was interrupted";
         usleep(1000);
     }
     usleep(200000);
@@ -456,12 +499,13 @@ TEST(Tool, BatchJobsGiveEachFileItsOwnStream) {
     const Audio b = make_audio(1, 4000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100);
     write_audio(dir / "a.wav", a);
     write_audio(dir / "b.wav", b);
-    const ToolRun r = peq("process a.wav b.wav --out-dir eq --jobs 2 --scene 3 --as-device --quiet", dir);
+    const ToolRun r =
+        peq("process a.wav b.wav --out-dir eq --jobs 2 --scene 3 --as-device --quiet", dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    expect_same_samples(read_audio(dir / "eq" / "a.wav"), drive_library(stream(16, true, scene_settings(3, 2)), a),
-                        SF_FORMAT_PCM_16);
-    expect_same_samples(read_audio(dir / "eq" / "b.wav"), drive_library(stream(16, true, scene_settings(3, 1)), b),
-                        SF_FORMAT_PCM_16);
+    expect_same_samples(read_audio(dir / "eq" / "a.wav"),
+                        drive_library(stream(16, true, scene_settings(3, 2)), a), SF_FORMAT_PCM_16);
+    expect_same_samples(read_audio(dir / "eq" / "b.wav"),
+                        drive_library(stream(16, true, scene_settings(3, 1)), b), SF_FORMAT_PCM_16);
 }
 
 TEST(Tool, ProcessInPlace) {
@@ -471,7 +515,8 @@ TEST(Tool, ProcessInPlace) {
     const ToolRun r = peq("process song.wav song.wav --scene 7 --as-device --quiet", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    expect_same_samples(read_audio(dir / "song.wav"), drive_library(stream(16, true, scene_settings(7, 1)), in),
+    expect_same_samples(read_audio(dir / "song.wav"),
+                        drive_library(stream(16, true, scene_settings(7, 1)), in),
                         SF_FORMAT_PCM_16);
     EXPECT_FALSE(has_temp_files(dir));
 }
@@ -492,7 +537,8 @@ TEST(Tool, ZeroPhaseReentryIsSilentOnSilence) {
     const Audio out = read_audio(dir / "out.wav");
     ASSERT_EQ(out.samples.size(), in.samples.size());
     const auto part = [&](int64_t from, int64_t to) {
-        return std::vector<int32_t>(out.samples.begin() + 2 * from * kFrame, out.samples.begin() + 2 * to * kFrame);
+        return std::vector<int32_t>(out.samples.begin() + 2 * from * kFrame,
+                                    out.samples.begin() + 2 * to * kFrame);
     };
     EXPECT_GT(peak_of(part(1, 31)), int64_t{1} << 28);  // the noise, one frame late
     // From the re-entry on only the sections' ring-down, below -48 dBFS.
@@ -511,11 +557,13 @@ std::vector<std::string> split(const std::string &line) {
 TEST(Tool, ResponsePlotsPassThroughTheDesignedGain) {
     const auto dir = scratch();
     const ToolRun r = peq("response --config " + fixture("one_peak.json") +
-                          " --measure --svg plot.svg --png plot.png --csv curve.csv",
-                      dir);
+                              " --measure --svg plot.svg --png plot.png --csv curve.csv",
+                          dir);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    EXPECT_EQ(std::system(("'" PEQ_XMLLINT "' --noout '" + (dir / "plot.svg").string() + "'").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("'" PEQ_XMLLINT "' --noout '" + (dir / "plot.svg").string() + "'").c_str()),
+        0);
     const std::string svg = slurp(dir / "plot.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
 

@@ -12,8 +12,9 @@ namespace tool_test {
 
 // H = Sxy / Sxx over Hann-windowed, half-overlapping segments of `seg`
 // samples from `skip` on: the averaged transfer function, bins 0 .. seg/2.
-inline std::vector<std::complex<double>> welch(const std::vector<double> &x, const std::vector<double> &y, size_t skip,
-                                        size_t seg) {
+inline std::vector<std::complex<double>> welch(const std::vector<double> &x,
+                                               const std::vector<double> &y, size_t skip,
+                                               size_t seg) {
     std::vector<std::complex<double>> sxy(seg / 2 + 1);
     std::vector<double> sxx(seg / 2 + 1), buf(seg);
     fftw_complex *X = fftw_alloc_complex(seg / 2 + 1), *Y = fftw_alloc_complex(seg / 2 + 1);
@@ -22,7 +23,9 @@ inline std::vector<std::complex<double>> welch(const std::vector<double> &x, con
     for (size_t at = skip; at + seg <= std::min(x.size(), y.size()); at += seg / 2) {
         for (int which = 0; which < 2; ++which) {
             const auto &s = which ? y : x;
-            for (size_t i = 0; i < seg; ++i) buf[i] = s[at + i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(seg)));
+            for (size_t i = 0; i < seg; ++i)
+                buf[i] = s[at + i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) /
+                                                           static_cast<double>(seg)));
             fftw_execute(which ? py : px);
         }
         for (size_t k = 0; k <= seg / 2; ++k) {

@@ -36,7 +36,8 @@ void check_command_name(const CLI::App &app, int argc, char **argv) {
     }
     if (guess.empty()) guess = peq_tool::closest_name(given, all);
     throw peq_tool::UsageError("unknown command '" + given + "'" +
-                               (guess.empty() ? "" : "; did you mean '" + guess + "'?") + " The commands: " + names);
+                               (guess.empty() ? "" : "; did you mean '" + guess + "'?") +
+                               " The commands: " + names);
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ char *to_c(const std::string &s) {
     return p;
 }
 
-json error_json(const std::string &message) { return {{"ok", false}, {"errors", json::array({{{"text", message}, {"line", 0}, {"message", message}}})}}; }
+json error_json(const std::string &message) {
+    return {{"ok", false},
+            {"errors", json::array({{{"text", message}, {"line", 0}, {"message", message}}})}};
+}
 
 // Runs `body` and gives its JSON, or the error that stopped it.
 template <typename F>
@@ -56,7 +59,8 @@ peq_settings::Result read_page_config(const char *config, int rate) {
 
 // Any settings text, read as the tool reads a settings file: a config
 // (JSON), CamillaDSP YAML, else Equalizer APO / AutoEQ / REW text.
-peq_settings::Result read_any(std::string_view t, const std::string &file, int rate, std::string &kind) {
+peq_settings::Result read_any(std::string_view t, const std::string &file, int rate,
+                              std::string &kind) {
     if (peq_settings::looks_like_config(file, t)) {
         kind = "config";
         return peq_settings::read_config(t, file, rate);
@@ -73,13 +77,18 @@ peq_settings::Result read_any(std::string_view t, const std::string &file, int r
 
 extern "C" {
 
-PEQ_WEB_EXPORT void peq_web_free(void *p) { std::free(p); }
-PEQ_WEB_EXPORT void *peq_web_alloc(size_t n) { return std::malloc(n ? n : 1); }
+PEQ_WEB_EXPORT void peq_web_free(void *p) {
+    std::free(p);
+}
+PEQ_WEB_EXPORT void *peq_web_alloc(size_t n) {
+    return std::malloc(n ? n : 1);
+}
 
 // Any settings text (config JSON, Equalizer APO / AutoEQ / REW text,
 // CamillaDSP YAML where the build reads it), fitted at `rate`: the config
 // of its record values, the diagnostics and each band's origin.
-PEQ_WEB_EXPORT char *peq_web_read_settings(const char *text, size_t size, const char *name, int rate) {
+PEQ_WEB_EXPORT char *peq_web_read_settings(const char *text, size_t size, const char *name,
+                                           int rate) {
     return guarded([&] {
         const std::string_view t(text, size);
         const std::string file = name && *name ? name : "pasted text";
@@ -107,7 +116,8 @@ PEQ_WEB_EXPORT char *peq_web_response(const char *config, int rate, int measure,
         if (!r.ok()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(r.errors)}};
         std::vector<peq_settings::Diagnostic> errors;
         peq_settings::check_stream(r.settings, rate, PEQ_MAX_CHANNELS, errors);
-        if (!errors.empty()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(errors)}};
+        if (!errors.empty())
+            return json{{"ok", false}, {"errors", peq_web::diagnostics_json(errors)}};
         peq_tool::ResponseOptions o;
         o.rate = rate;
         o.measure = measure != 0;
@@ -118,7 +128,8 @@ PEQ_WEB_EXPORT char *peq_web_response(const char *config, int rate, int measure,
             json bands = json::array();
             for (const auto &b : g.bands) bands.push_back({b.type, b.fc, b.gain, b.q});
             json measured = json::array();
-            for (double v : g.measured_db) measured.push_back(std::isnan(v) ? json(nullptr) : json(v));
+            for (double v : g.measured_db)
+                measured.push_back(std::isnan(v) ? json(nullptr) : json(v));
             groups.push_back({{"label", g.label},
                               {"bands", bands},
                               {"designed_db", g.designed_db},
@@ -127,7 +138,8 @@ PEQ_WEB_EXPORT char *peq_web_response(const char *config, int rate, int measure,
         }
         std::vector<std::string> warnings;
         if (!as_device)
-            for (const auto &d : peq_settings::zero_phase_gain_warnings(r.settings)) warnings.push_back(d.str());
+            for (const auto &d : peq_settings::zero_phase_gain_warnings(r.settings))
+                warnings.push_back(d.str());
         return json{{"ok", true},
                     {"freqs", set.freqs},
                     {"groups", groups},
@@ -147,12 +159,15 @@ PEQ_WEB_EXPORT char *peq_web_export(const char *config, int rate, const char *fo
             {"easyeffects", peq_settings::ExportFormat::easyeffects},
             {"minidsp", peq_settings::ExportFormat::minidsp}};
         const std::string name = format ? format : "";
-        const auto *f = std::find_if(std::begin(formats), std::end(formats), [&](const auto &e) { return name == e.first; });
+        const auto *f = std::find_if(std::begin(formats), std::end(formats),
+                                     [&](const auto &e) { return name == e.first; });
         if (f == std::end(formats))
-            return error_json("unknown export format '" + name + "': apo, camilladsp, pipewire, easyeffects or minidsp");
+            return error_json("unknown export format '" + name +
+                              "': apo, camilladsp, pipewire, easyeffects or minidsp");
         auto r = read_page_config(config, rate);
         if (!r.ok()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(r.errors)}};
-        const auto e = peq_settings::export_settings(r.settings, rate, f->second, peq_settings::export_channels(r.settings));
+        const auto e = peq_settings::export_settings(r.settings, rate, f->second,
+                                                     peq_settings::export_channels(r.settings));
         return json{{"ok", true}, {"text", e.text}, {"residual_db", e.residual_db}};
     });
 }
@@ -161,16 +176,20 @@ PEQ_WEB_EXPORT char *peq_web_export(const char *config, int rate, const char *fo
 // --config or --import): the result's JSON (summary, warnings,
 // the level after the library) and, when it is ok, the WAV bytes in
 // *out / *out_size.
-PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char *config, int as_device,
-                                     const char *level, uint8_t **out, size_t *out_size) {
+PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char *config,
+                                     int as_device, const char *level, uint8_t **out,
+                                     size_t *out_size) {
     *out = nullptr;
     *out_size = 0;
     return guarded([&] {
         peq_web::WavData in;
-        if (const auto problem = peq_web::read_wav(wav, size, in); !problem.empty()) return error_json(problem);
+        if (const auto problem = peq_web::read_wav(wav, size, in); !problem.empty())
+            return error_json(problem);
         // Imports are fitted at the file's rate, as the tool fits them.
         std::string kind;
-        auto r = read_any(config ? config : "", "settings", in.format.sample_rate > 0 ? in.format.sample_rate : PEQ_DEFAULT_SAMPLE_RATE, kind);
+        auto r = read_any(
+            config ? config : "", "settings",
+            in.format.sample_rate > 0 ? in.format.sample_rate : PEQ_DEFAULT_SAMPLE_RATE, kind);
         if (!r.ok()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(r.errors)}};
         peq_web::ProcessOptions o;
         o.as_device = as_device != 0;
@@ -190,5 +209,4 @@ PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char
                     {"bits", result.format.bits}};
     });
 }
-
 }

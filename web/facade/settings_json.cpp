@@ -7,7 +7,9 @@ namespace peq_web {
 namespace {
 
 // Record units (tenths) printed exactly: 1330.0 Hz, 2.4 dB, Q 1.4.
-double tenths(double v) { return peq_settings::to_tenths(v) / 10.0; }
+double tenths(double v) {
+    return peq_settings::to_tenths(v) / 10.0;
+}
 
 }  // namespace
 
@@ -43,7 +45,10 @@ nlohmann::json config_of(const peq_settings::Settings &s) {
 nlohmann::json diagnostics_json(const std::vector<peq_settings::Diagnostic> &list) {
     auto a = nlohmann::json::array();
     for (const auto &d : list)
-        a.push_back({{"line", d.where.line}, {"json_path", d.where.json_path}, {"message", d.message}, {"text", d.str()}});
+        a.push_back({{"line", d.where.line},
+                     {"json_path", d.where.json_path},
+                     {"message", d.message},
+                     {"text", d.str()}});
     return a;
 }
 
@@ -52,7 +57,8 @@ nlohmann::json band_origins(const peq_settings::Settings &s) {
     for (const auto &g : s.groups) {
         auto bands = nlohmann::json::array();
         for (const auto &b : g.bands)
-            bands.push_back({{"line", b.where.line}, {"residual_db", b.residual_db}, {"written", b.written}});
+            bands.push_back(
+                {{"line", b.where.line}, {"residual_db", b.residual_db}, {"written", b.written}});
         groups.push_back(bands);
     }
     return groups;

@@ -21,15 +21,16 @@ struct ProcessOptions {
 };
 
 struct ProcessOutcome {
-    WavFormat format;             // of the output
-    std::vector<int32_t> samples; // left-justified, interleaved
+    WavFormat format;              // of the output
+    std::vector<int32_t> samples;  // left-justified, interleaved
     int64_t frames = 0;
-    std::string summary;          // path, level, clipping
+    std::string summary;  // path, level, clipping
     std::vector<std::string> warnings;
-    double level_db = 0;          // the gain after the library (makeup shown by the page)
+    double level_db = 0;  // the gain after the library (makeup shown by the page)
 };
 
 // Throws peq_tool::Failure or UsageError with what is wrong.
-ProcessOutcome process_audio(const WavData &in, peq_settings::Settings settings, const ProcessOptions &options);
+ProcessOutcome process_audio(const WavData &in, peq_settings::Settings settings,
+                             const ProcessOptions &options);
 
 }  // namespace peq_web

@@ -10,8 +10,12 @@ namespace peq_web {
 
 namespace {
 
-uint32_t le16(const uint8_t *p) { return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8); }
-uint32_t le32(const uint8_t *p) { return le16(p) | (le16(p + 2) << 16); }
+uint32_t le16(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+}
+uint32_t le32(const uint8_t *p) {
+    return le16(p) | (le16(p + 2) << 16);
+}
 
 using peq_tool::put16;
 using peq_tool::put32;
@@ -33,7 +37,8 @@ int32_t float_sample(double x, int64_t &clipped) {
 
 std::string read_wav(const uint8_t *b, size_t size, WavData &out) {
     if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-        return "not a WAV file (no RIFF WAVE header); the page decodes other formats in the browser";
+        return "not a WAV file (no RIFF WAVE header); the page decodes other formats in the "
+               "browser";
     WavFormat &f = out.format;
     bool have_fmt = false;
     uint32_t tag = 0;
@@ -63,8 +68,10 @@ std::string read_wav(const uint8_t *b, size_t size, WavData &out) {
             } else if (tag == tag_float && (f.bits == 32 || f.bits == 64)) {
                 f.coding = Coding::ieee_float;
             } else {
-                return "WAV samples of " + std::to_string(f.bits) + " bits with format tag " + std::to_string(tag) +
-                       " are not read here: give PCM of 8, 16, 24 or 32 bits or 32- or 64-bit float (the page "
+                return "WAV samples of " + std::to_string(f.bits) + " bits with format tag " +
+                       std::to_string(tag) +
+                       " are not read here: give PCM of 8, 16, 24 or 32 bits or 32- or 64-bit "
+                       "float (the page "
                        "decodes other files in the browser)";
             }
             const size_t bytes = static_cast<size_t>(f.bits / 8);
@@ -91,8 +98,9 @@ std::string read_wav(const uint8_t *b, size_t size, WavData &out) {
                 } else if (bytes == 2) {
                     out.samples[i] = static_cast<int32_t>(le16(s) << 16);
                 } else if (bytes == 3) {
-                    out.samples[i] = static_cast<int32_t>((static_cast<uint32_t>(s[0]) << 8) | (static_cast<uint32_t>(s[1]) << 16) |
-                                                         (static_cast<uint32_t>(s[2]) << 24));
+                    out.samples[i] = static_cast<int32_t>((static_cast<uint32_t>(s[0]) << 8) |
+                                                          (static_cast<uint32_t>(s[1]) << 16) |
+                                                          (static_cast<uint32_t>(s[2]) << 24));
                 } else {
                     out.samples[i] = static_cast<int32_t>(le32(s));
                 }
@@ -122,8 +130,8 @@ std::string write_wav(const WavFormat &f, const std::vector<int32_t> &samples, i
         put16(fmt, static_cast<uint32_t>(f.bits));
         put32(fmt, f.channel_mask);
         // KSDATAFORMAT_SUBTYPE_PCM or _IEEE_FLOAT: the tag, then a fixed tail.
-        static const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                         0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        static const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         put16(fmt, is_float ? tag_float : tag_pcm);
         fmt.append(reinterpret_cast<const char *>(tail), sizeof tail);
     }

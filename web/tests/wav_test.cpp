@@ -25,11 +25,15 @@ std::vector<uint8_t> bytes_of(const std::string &path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-std::string scratch(const std::string &name) { return std::string(PEQ_WEB_SCRATCH) + "/" + name; }
+std::string scratch(const std::string &name) {
+    return std::string(PEQ_WEB_SCRATCH) + "/" + name;
+}
 
 void sox(const std::string &args, const std::string &out) {
-    const std::string cmd = std::string(PEQ_WEB_SOX) + " -n " + args + " " + out + " synth 0.05 sine 440 vol 0.7";
-    ASSERT_EQ(std::system(("mkdir -p " + std::string(PEQ_WEB_SCRATCH) + " && " + cmd).c_str()), 0) << cmd;
+    const std::string cmd =
+        std::string(PEQ_WEB_SOX) + " -n " + args + " " + out + " synth 0.05 sine 440 vol 0.7";
+    ASSERT_EQ(std::system(("mkdir -p " + std::string(PEQ_WEB_SCRATCH) + " && " + cmd).c_str()), 0)
+        << cmd;
 }
 
 struct Case {
@@ -57,7 +61,8 @@ TEST_P(WavRead, SamplesAsLibsndfileReadsThem) {
         std::vector<double> x(expected.size());
         ASSERT_EQ(sf_readf_double(f, x.data(), info.frames), info.frames);
         for (size_t i = 0; i < x.size(); ++i)
-            expected[i] = static_cast<int>(std::min(std::nearbyint(x[i] * 2147483648.0), 2147483647.0));
+            expected[i] =
+                static_cast<int>(std::min(std::nearbyint(x[i] * 2147483648.0), 2147483647.0));
     } else {
         ASSERT_EQ(sf_readf_int(f, expected.data(), info.frames), info.frames);
     }
@@ -65,7 +70,8 @@ TEST_P(WavRead, SamplesAsLibsndfileReadsThem) {
     EXPECT_EQ(data.format.channels, info.channels);
     EXPECT_EQ(data.format.sample_rate, info.samplerate);
     ASSERT_EQ(data.frames, info.frames);
-    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(data.samples[i], expected[i]) << "sample " << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(data.samples[i], expected[i]) << "sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WavRead,
@@ -73,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, WavRead,
                                            Case{"s16.wav", "-r 48000 -c 2 -b 16 -e signed-integer"},
                                            Case{"s24.wav", "-r 44100 -c 2 -b 24 -e signed-integer"},
                                            Case{"s32.wav", "-r 96000 -c 3 -b 32 -e signed-integer"},
-                                           Case{"f32.wav", "-r 48000 -c 1 -b 32 -e floating-point"}),
+                                           Case{"f32.wav",
+                                                "-r 48000 -c 1 -b 32 -e floating-point"}),
                          [](const auto &p) {
                              const std::string n = p.param.name;
                              return n.substr(0, n.size() - 4);
@@ -100,13 +107,28 @@ TEST(WavWrite, SixteenBitStereoAsLibsndfileWritesIt) {
     EXPECT_EQ(std::vector<uint8_t>(mine.begin(), mine.end()), expected);
 }
 
-std::vector<uint8_t> header(uint32_t fmt_len, uint16_t tag, uint16_t channels, uint16_t bits, uint32_t data_len) {
+std::vector<uint8_t> header(uint32_t fmt_len, uint16_t tag, uint16_t channels, uint16_t bits,
+                            uint32_t data_len) {
     std::vector<uint8_t> b;
-    auto put = [&](uint32_t v, int n) { for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-    auto text = [&](const char *s) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(s[i])); };
-    text("RIFF"); put(0xFFFFFFFF, 4); text("WAVE"); text("fmt "); put(fmt_len, 4);
-    put(tag, 2); put(channels, 2); put(48000, 4); put(48000u * channels * bits / 8, 4); put(channels * bits / 8u, 2); put(bits, 2);
-    text("data"); put(data_len, 4);
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto text = [&](const char *s) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(s[i]));
+    };
+    text("RIFF");
+    put(0xFFFFFFFF, 4);
+    text("WAVE");
+    text("fmt ");
+    put(fmt_len, 4);
+    put(tag, 2);
+    put(channels, 2);
+    put(48000, 4);
+    put(48000u * channels * bits / 8, 4);
+    put(channels * bits / 8u, 2);
+    put(bits, 2);
+    text("data");
+    put(data_len, 4);
     return b;
 }
 
@@ -117,9 +139,11 @@ TEST(WavRead, BrokenHeadersAreRefusedOrReadAsFarAsTheyGo) {
     const std::vector<uint8_t> junk = {'R', 'I', 'F', 'F', 0, 0};
     EXPECT_NE(peq_web::read_wav(junk.data(), junk.size(), d).find("not a WAV"), std::string::npos);
     auto zero_channels = header(16, 1, 0, 16, 4);
-    EXPECT_NE(peq_web::read_wav(zero_channels.data(), zero_channels.size(), d).find("no channels"), std::string::npos);
+    EXPECT_NE(peq_web::read_wav(zero_channels.data(), zero_channels.size(), d).find("no channels"),
+              std::string::npos);
     auto adpcm = header(16, 2, 2, 4, 4);
-    EXPECT_NE(peq_web::read_wav(adpcm.data(), adpcm.size(), d).find("not read here"), std::string::npos);
+    EXPECT_NE(peq_web::read_wav(adpcm.data(), adpcm.size(), d).find("not read here"),
+              std::string::npos);
     auto short_fmt = header(8, 1, 2, 16, 4);
     short_fmt.resize(28);
     EXPECT_NE(peq_web::read_wav(short_fmt.data(), short_fmt.size(), d), "");
@@ -142,7 +166,8 @@ TEST(WavRead, BrokenHeadersAreRefusedOrReadAsFarAsTheyGo) {
         }
     }
     // A chunk length that runs past the end before the format chunk.
-    std::vector<uint8_t> huge = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0xFF, 1, 2};
+    std::vector<uint8_t> huge = {'R', 'I', 'F', 'F', 0,   0,    0,    0,    'W',  'A', 'V',
+                                 'E', 'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0xFF, 1,   2};
     EXPECT_NE(peq_web::read_wav(huge.data(), huge.size(), d), "");
 }
 

@@ -13,9 +13,15 @@ namespace peq_settings::detail {
 
 // A missing key gives a node on which yaml-cpp throws for every question
 // but IsDefined: these ask that first.
-inline bool is_map(const YAML::Node &n) { return n.IsDefined() && n.IsMap(); }
-inline bool is_list(const YAML::Node &n) { return n.IsDefined() && n.IsSequence(); }
-inline bool is_scalar(const YAML::Node &n) { return n.IsDefined() && n.IsScalar(); }
+inline bool is_map(const YAML::Node &n) {
+    return n.IsDefined() && n.IsMap();
+}
+inline bool is_list(const YAML::Node &n) {
+    return n.IsDefined() && n.IsSequence();
+}
+inline bool is_scalar(const YAML::Node &n) {
+    return n.IsDefined() && n.IsScalar();
+}
 // The node's line and column (from 1) in `file`; a missing node has none.
 Location yaml_location(const YAML::Node &n, const std::string &file);
 // A scalar's text; "" for anything else.
@@ -28,7 +34,8 @@ struct CamillaFilter {
 };
 
 // Reads filter `name` of the map; false after appending its problems.
-bool read_camilla_filter(const std::string &name, const YAML::Node &def, const std::string &file, CamillaFilter &out,
-                         std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings);
+bool read_camilla_filter(const std::string &name, const YAML::Node &def, const std::string &file,
+                         CamillaFilter &out, std::vector<Diagnostic> &errors,
+                         std::vector<Diagnostic> &warnings);
 
 }  // namespace peq_settings::detail

@@ -20,14 +20,19 @@ struct Reader {
     std::string file;
     bool cookbook = false;  // "definition": "cookbook": bands in the cookbook's terms
 
-    Location at(const std::string &path) const { return Location{file, 0, 0, path.empty() ? "/" : path}; }
-    void error(const std::string &path, std::string msg) { r.errors.push_back({at(path), std::move(msg)}); }
+    Location at(const std::string &path) const {
+        return Location{file, 0, 0, path.empty() ? "/" : path};
+    }
+    void error(const std::string &path, std::string msg) {
+        r.errors.push_back({at(path), std::move(msg)});
+    }
 
     void unknown_keys(const json &obj, const std::string &path, const std::set<std::string> &known,
                       const char *accepted) {
         for (auto it = obj.begin(); it != obj.end(); ++it)
             if (!known.count(it.key()))
-                error(path + "/" + it.key(), "unknown key \"" + it.key() + "\"; accepted keys: " + accepted);
+                error(path + "/" + it.key(),
+                      "unknown key \"" + it.key() + "\"; accepted keys: " + accepted);
     }
 
     bool number(const json &obj, const std::string &key, const std::string &path, double &out) {
@@ -47,8 +52,8 @@ struct Reader {
         if (it == obj.end()) return false;
         const auto n = json_integer(*it, lo, hi);
         if (!n) {
-            error(path + "/" + key, "\"" + key + "\" must be a whole number from " + std::to_string(lo) +
-                                        " to " + std::to_string(hi));
+            error(path + "/" + key, "\"" + key + "\" must be a whole number from " +
+                                        std::to_string(lo) + " to " + std::to_string(hi));
             return false;
         }
         out = static_cast<int>(*n);
@@ -57,8 +62,9 @@ struct Reader {
 
     void band(const json &v, const std::string &path, Group &group) {
         if (!v.is_object()) {
-            error(path, "a band must be an object like {\"type\": \"peak\", \"freq_hz\": 1000, "
-                        "\"gain_db\": -3, \"q\": 1.4}");
+            error(path,
+                  "a band must be an object like {\"type\": \"peak\", \"freq_hz\": 1000, "
+                  "\"gain_db\": -3, \"q\": 1.4}");
             return;
         }
         unknown_keys(v, path, {"type", "freq_hz", "gain_db", "q"}, "type, freq_hz, gain_db, q");
@@ -67,22 +73,28 @@ struct Reader {
         bool ok = true;
         const auto t = v.find("type");
         if (t == v.end() || !t->is_string()) {
-            error(path + "/type", "missing or not a string; accepted: \"peak\", \"lowshelf\", \"highshelf\"");
+            error(path + "/type",
+                  "missing or not a string; accepted: \"peak\", \"lowshelf\", \"highshelf\"");
             ok = false;
         } else {
             const auto s = t->get<std::string>();
-            if (s == "peak") b.type = BandType::peak;
-            else if (s == "lowshelf") b.type = BandType::low_shelf;
-            else if (s == "highshelf") b.type = BandType::high_shelf;
+            if (s == "peak")
+                b.type = BandType::peak;
+            else if (s == "lowshelf")
+                b.type = BandType::low_shelf;
+            else if (s == "highshelf")
+                b.type = BandType::high_shelf;
             else {
-                error(path + "/type", "unknown band type \"" + s +
-                                          "\"; accepted: \"peak\", \"lowshelf\", \"highshelf\" (the "
-                                          "equalizer realises no other shape)");
+                error(path + "/type",
+                      "unknown band type \"" + s +
+                          "\"; accepted: \"peak\", \"lowshelf\", \"highshelf\" (the "
+                          "equalizer realises no other shape)");
                 ok = false;
             }
         }
         if (!number(v, "freq_hz", path, b.freq_hz)) {
-            if (!v.contains("freq_hz")) error(path + "/freq_hz", "missing; the band's frequency in Hz");
+            if (!v.contains("freq_hz"))
+                error(path + "/freq_hz", "missing; the band's frequency in Hz");
             ok = false;
         }
         if (!number(v, "gain_db", path, b.gain_db)) {
@@ -104,12 +116,14 @@ struct Reader {
             cf.gain_db = b.gain_db;
             cf.width_value = b.q;
             b.cookbook = cf;
-            b.written = std::string(band_type_name(b.type)) + " " + detail::format_number(b.freq_hz, 1) + " Hz " +
+            b.written = std::string(band_type_name(b.type)) + " " +
+                        detail::format_number(b.freq_hz, 1) + " Hz " +
                         detail::format_db(b.gain_db) + " Q " + detail::format_number(b.q, 3);
         }
-        detail::check_band(b, q_given,
-                           {at(path + "/type"), at(path + "/freq_hz"), at(path + "/gain_db"), at(path + "/q")},
-                           r.errors, r.warnings);
+        detail::check_band(
+            b, q_given,
+            {at(path + "/type"), at(path + "/freq_hz"), at(path + "/gain_db"), at(path + "/q")},
+            r.errors, r.warnings);
         group.bands.push_back(b);
     }
 
@@ -124,8 +138,10 @@ struct Reader {
         }
         unknown_keys(v, path, {"name", "bands"}, "name, bands");
         if (auto n = v.find("name"); n != v.end()) {
-            if (n->is_string()) r.settings.groups.back().name = n->get<std::string>();
-            else error(path + "/name", "\"name\" must be a string");
+            if (n->is_string())
+                r.settings.groups.back().name = n->get<std::string>();
+            else
+                error(path + "/name", "\"name\" must be a string");
         }
         const auto bands = v.find("bands");
         if (bands == v.end() || !bands->is_array()) {
@@ -133,8 +149,8 @@ struct Reader {
             return;
         }
         if (bands->size() > PEQ_MAX_BANDS)
-            error(path + "/bands", "a group holds at most 10 bands, this one has " +
-                                       std::to_string(bands->size()));
+            error(path + "/bands",
+                  "a group holds at most 10 bands, this one has " + std::to_string(bands->size()));
         for (size_t i = 0; i < bands->size() && i < PEQ_MAX_BANDS; ++i)
             band((*bands)[i], path + "/bands/" + std::to_string(i), r.settings.groups.back());
     }
@@ -149,7 +165,8 @@ struct Reader {
             const auto n = json_integer(v[i], lo, hi);
             if (!n) {
                 error(path + "/" + std::to_string(i), std::string("must be ") + what + " from " +
-                                                          std::to_string(lo) + " to " + std::to_string(hi));
+                                                          std::to_string(lo) + " to " +
+                                                          std::to_string(hi));
                 continue;
             }
             out.push_back(static_cast<int>(*n));
@@ -163,16 +180,18 @@ struct Reader {
             return;
         }
         unknown_keys(v, path,
-                     {"name", "description", "definition", "scene", "groups", "channel_groups", "channels",
-                      "master_gain_db", "zero_phase", "max_updates"},
-                     "name, description, definition, scene, groups, channel_groups, channels, master_gain_db, "
+                     {"name", "description", "definition", "scene", "groups", "channel_groups",
+                      "channels", "master_gain_db", "zero_phase", "max_updates"},
+                     "name, description, definition, scene, groups, channel_groups, channels, "
+                     "master_gain_db, "
                      "zero_phase, max_updates");
         if (auto d = v.find("definition"); d != v.end()) {
             if (d->is_string() && d->get<std::string>() == "cookbook")
                 cookbook = true;
             else if (!(d->is_string() && d->get<std::string>() == "library"))
                 error(path + "/definition",
-                      "accepted \"library\" (the equalizer's own band designs, the default) or \"cookbook\" "
+                      "accepted \"library\" (the equalizer's own band designs, the default) or "
+                      "\"cookbook\" "
                       "(the audio EQ cookbook's, as Equalizer APO, REW and CamillaDSP use)");
         }
         if (v.contains("scene") && v.contains("groups"))
@@ -186,7 +205,8 @@ struct Reader {
                 error(path + "/groups", "must be a list of groups");
             } else {
                 if (g->size() > PEQ_MAX_GROUPS)
-                    error(path + "/groups", "at most 8 groups, this config has " + std::to_string(g->size()));
+                    error(path + "/groups",
+                          "at most 8 groups, this config has " + std::to_string(g->size()));
                 for (size_t i = 0; i < g->size() && i < PEQ_MAX_GROUPS; ++i)
                     group((*g)[i], path + "/groups/" + std::to_string(i), i);
             }
@@ -198,7 +218,8 @@ struct Reader {
             else
                 channel_list(*m, path + "/channel_groups", s.channel_group, 0, last,
                              "group numbers (positions in \"groups\")");
-            if (s.scene) error(path + "/channel_groups", "a scene runs every channel on its one group");
+            if (s.scene)
+                error(path + "/channel_groups", "a scene runs every channel on its one group");
         }
         if (auto c = v.find("channels"); c != v.end()) {
             s.channels_where = at(path + "/channels");
@@ -215,11 +236,14 @@ struct Reader {
         if (v.contains("master_gain_db")) {
             s.master_gain_where = at(path + "/master_gain_db");
             if (number(v, "master_gain_db", path, s.master_gain_db))
-                detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.warnings);
+                detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors,
+                                          r.warnings);
         }
         if (auto z = v.find("zero_phase"); z != v.end()) {
-            if (z->is_boolean()) s.zero_phase = z->get<bool>();
-            else error(path + "/zero_phase", "must be true or false");
+            if (z->is_boolean())
+                s.zero_phase = z->get<bool>();
+            else
+                error(path + "/zero_phase", "must be true or false");
         }
         if (integer(v, "max_updates", path, limits::max_updates_low, limits::max_updates_high,
                     s.max_updates) &&
@@ -249,8 +273,8 @@ std::optional<long long> json_integer(const json &value, long long lo, long long
     return n;
 }
 
-Result read_config_value(const nlohmann::json &value, const std::string &file, const std::string &path,
-                         int rate, std::optional<double> max_error_db) {
+Result read_config_value(const nlohmann::json &value, const std::string &file,
+                         const std::string &path, int rate, std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
     r.settings.max_error_db = max_error_db;
@@ -259,7 +283,8 @@ Result read_config_value(const nlohmann::json &value, const std::string &file, c
     return r;
 }
 
-Result read_config(std::string_view text, const std::string &file, int rate, std::optional<double> max_error_db) {
+Result read_config(std::string_view text, const std::string &file, int rate,
+                   std::optional<double> max_error_db) {
     nlohmann::json v;
     if (auto problem = parse_json_text(text, file, v)) {
         Result r;

@@ -21,13 +21,19 @@ double shift_prewarped(double f, double factor, double rate) {
     return rate / pi * std::atan(std::tan(pi * f / rate) * factor);
 }
 
-double shelf_factor(double gain_db) { return std::pow(10.0, std::fabs(gain_db) / 80.0); }
+double shelf_factor(double gain_db) {
+    return std::pow(10.0, std::fabs(gain_db) / 80.0);
+}
 
 }  // namespace
 
-double fit_top_hz(double rate) { return std::min(fit_high_hz, fit_top_fraction * rate); }
+double fit_top_hz(double rate) {
+    return std::min(fit_high_hz, fit_top_fraction * rate);
+}
 
-Grid fit_grid(double rate, int points) { return log_grid(fit_low_hz, fit_top_hz(rate), points, rate); }
+Grid fit_grid(double rate, int points) {
+    return log_grid(fit_low_hz, fit_top_hz(rate), points, rate);
+}
 
 namespace {
 // The search's grid: the fit's, and on to half the rate, where a band's
@@ -59,7 +65,8 @@ bool library_shape(const CookbookFilter &f) {
 
 LibraryValues library_values(const CookbookFilter &f, double rate) {
     if (f.type == BandType::peak)
-        return {f.freq_hz, f.gain_db, cookbook_peak_q(f, rate) * std::pow(10.0, std::fabs(f.gain_db) / 40.0)};
+        return {f.freq_hz, f.gain_db,
+                cookbook_peak_q(f, rate) * std::pow(10.0, std::fabs(f.gain_db) / 40.0)};
     const double k = shelf_factor(f.gain_db);
     const double fc = shift_prewarped(f.freq_hz, f.type == BandType::low_shelf ? 1.0 / k : k, rate);
     return {fc, f.gain_db, butterworth_q};
@@ -81,12 +88,14 @@ CookbookFilter cookbook_of(BandType type, const LibraryValues &v, double rate) {
 }
 
 CookbookFilter cookbook_equivalent(const peq_band &b, double rate) {
-    return cookbook_of(static_cast<BandType>(b.type), {b.fc / 10.0, b.gain / 10.0, b.q / 10.0}, rate);
+    return cookbook_of(static_cast<BandType>(b.type), {b.fc / 10.0, b.gain / 10.0, b.q / 10.0},
+                       rate);
 }
 
 peq_band record_band_of(const CookbookFilter &f, int rate) {
     const LibraryValues v = library_values(f, rate);
-    peq_band b{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q), static_cast<int32_t>(f.type)};
+    peq_band b{to_tenths(v.fc_hz), to_tenths(v.gain_db), to_tenths(v.q),
+               static_cast<int32_t>(f.type)};
     detail::clamp(b, detail::record_limits(b.type, rate));
     return b;
 }
@@ -106,20 +115,25 @@ BandFit fit_cookbook_band(const CookbookFilter &f, int rate) {
     double cost = 0;
     fit.band = detail::search_band(
         start, limits,
-        [&](const peq_band &b) { return detail::error_stats(magnitude_db(record_biquad(rate, b), grid), want).cost(); },
+        [&](const peq_band &b) {
+            return detail::error_stats(magnitude_db(record_biquad(rate, b), grid), want).cost();
+        },
         cost);
 
     // The residual is reported on a finer grid than the search's.
     Grid fine = fit_grid(rate, residual_points);
     if (f.type == BandType::peak) add_peak_points(fine, f.freq_hz, q, rate);
-    fit.residual_db =
-        detail::error_stats(magnitude_db(record_biquad(rate, fit.band), fine), magnitude_db(source, fine)).max;
+    fit.residual_db = detail::error_stats(magnitude_db(record_biquad(rate, fit.band), fine),
+                                          magnitude_db(source, fine))
+                          .max;
     return fit;
 }
 
 namespace {
 
-std::string db2(double v) { return detail::format_number(v, 2) + " dB"; }
+std::string db2(double v) {
+    return detail::format_number(v, 2) + " dB";
+}
 
 struct Limits {
     double shelf_db, target_db;
@@ -133,7 +147,8 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
             double db = t.at(f);
             for (const auto &cf : g.target_filters) {
                 Biquad s;
-                if (cookbook_biquad(cf, rate, s)) db += magnitude_db(s, std::pow(std::sin(pi * f / rate), 2));
+                if (cookbook_biquad(cf, rate, s))
+                    db += magnitude_db(s, std::pow(std::sin(pi * f / rate), 2));
             }
             return db;
         };
@@ -151,18 +166,20 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
         g.residual_db = fit.max_error_db;
         g.rms_db = fit.rms_error_db;
         if (!(fit.max_error_db <= limit.target_db)) {
-            rep.errors.push_back({g.where, "the target curve of " + g.name + " cannot be followed with " +
-                                               std::to_string(PEQ_MAX_BANDS) + " bands: the best fit at " +
-                                               std::to_string(rate) + " Hz is off by up to " + db2(fit.max_error_db) +
-                                               " (RMS " + db2(fit.rms_error_db) + "), above the " +
-                                               db2(limit.target_db) +
-                                               " accepted; smooth the curve, or raise the limit with --max-error"});
+            rep.errors.push_back(
+                {g.where, "the target curve of " + g.name + " cannot be followed with " +
+                              std::to_string(PEQ_MAX_BANDS) + " bands: the best fit at " +
+                              std::to_string(rate) + " Hz is off by up to " +
+                              db2(fit.max_error_db) + " (RMS " + db2(fit.rms_error_db) +
+                              "), above the " + db2(limit.target_db) +
+                              " accepted; smooth the curve, or raise the limit with --max-error"});
             return;
         }
         rep.notes.push_back({g.where, "the target curve of " + g.name + " is fitted with " +
-                                          std::to_string(fit.bands.size()) + " bands at " + std::to_string(rate) +
-                                          " Hz: largest error " + db2(fit.max_error_db) + ", RMS " +
-                                          db2(fit.rms_error_db) + " from 20 Hz to " +
+                                          std::to_string(fit.bands.size()) + " bands at " +
+                                          std::to_string(rate) + " Hz: largest error " +
+                                          db2(fit.max_error_db) + ", RMS " + db2(fit.rms_error_db) +
+                                          " from 20 Hz to " +
                                           detail::format_number(fit_top_hz(rate), 0) + " Hz"});
         return;
     }
@@ -171,7 +188,8 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
     // record band of 0 dB still has words, and rounding, of its own).
     std::erase_if(g.bands, [&](const Band &b) {
         if (!b.cookbook || to_tenths(b.cookbook->gain_db) != 0) return false;
-        rep.notes.push_back({b.where, b.written + ": a filter of 0 dB changes nothing; no band is made for it"});
+        rep.notes.push_back(
+            {b.where, b.written + ": a filter of 0 dB changes nothing; no band is made for it"});
         return true;
     });
 
@@ -188,9 +206,10 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
         if (to_tenths(cf.freq_hz) >= to_tenths(rate / 2.0)) continue;  // the stream check names it
         const BandFit fit = fit_cookbook_band(cf, rate);
         if (!fit.ok) {
-            rep.errors.push_back({b.where, b.written + ": the slope is too steep for a shelf of " +
-                                               detail::format_db(cf.gain_db) +
-                                               " (the cookbook's shelf has no such shape); give a smaller slope"});
+            rep.errors.push_back(
+                {b.where, b.written + ": the slope is too steep for a shelf of " +
+                              detail::format_db(cf.gain_db) +
+                              " (the cookbook's shelf has no such shape); give a smaller slope"});
             continue;
         }
         b.freq_hz = fit.band.fc / 10.0;
@@ -203,16 +222,20 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
         add_magnitude_db(record_biquad(rate, fit.band), fine, ours);
         const std::string at_rate = " at " + std::to_string(rate) + " Hz";
         if (!library_shape(cf) && !(fit.residual_db <= limit.shelf_db)) {
-            rep.errors.push_back({b.where, b.written + ": the library's shelves have the slope S 1 (Q 0.71); the "
-                                               "closest one differs from this shelf by up to " +
-                                               db2(fit.residual_db) + at_rate + ", above the " + db2(limit.shelf_db) +
-                                               " accepted; give Q 0.71 or a 12 dB slope, or raise the limit with "
-                                               "--max-error"});
+            rep.errors.push_back(
+                {b.where, b.written +
+                              ": the library's shelves have the slope S 1 (Q 0.71); the "
+                              "closest one differs from this shelf by up to " +
+                              db2(fit.residual_db) + at_rate + ", above the " +
+                              db2(limit.shelf_db) +
+                              " accepted; give Q 0.71 or a 12 dB slope, or raise the limit with "
+                              "--max-error"});
         } else if (fit.residual_db > residual_warning_db) {
             rep.warnings.push_back(
-                {b.where, b.written + ": reproduced within " + db2(fit.residual_db) + at_rate +
-                              (library_shape(cf) ? " (the record's 0.1 Hz, 0.1 dB and tenths of Q)"
-                                                 : " by the library's shelf of slope S 1 (Q 0.71)")});
+                {b.where,
+                 b.written + ": reproduced within " + db2(fit.residual_db) + at_rate +
+                     (library_shape(cf) ? " (the record's 0.1 Hz, 0.1 dB and tenths of Q)"
+                                        : " by the library's shelf of slope S 1 (Q 0.71)")});
         }
     }
     if (!any) return;
@@ -220,9 +243,10 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
     g.residual_db = stats.max;
     g.rms_db = stats.rms;
     if (stats.max > residual_warning_db && g.bands.size() > 1)
-        rep.warnings.push_back({g.where, g.name + ": the " + std::to_string(g.bands.size()) +
-                                             " bands together differ from the source's curve by up to " +
-                                             db2(stats.max) + " at " + std::to_string(rate) + " Hz"});
+        rep.warnings.push_back(
+            {g.where, g.name + ": the " + std::to_string(g.bands.size()) +
+                          " bands together differ from the source's curve by up to " +
+                          db2(stats.max) + " at " + std::to_string(rate) + " Hz"});
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ bool cookbook_biquad(const CookbookFilter &f, double rate, Biquad &s) {
     const double w0 = 2.0 * pi * f.freq_hz / rate, cw = std::cos(w0), sw = std::sin(w0);
     if (f.type == BandType::peak) {
         const double alpha = sw / (2.0 * cookbook_peak_q(f, rate));
-        s = {1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A, 1.0 + alpha / A, -2.0 * cw, 1.0 - alpha / A};
+        s = {1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A,
+             1.0 + alpha / A, -2.0 * cw, 1.0 - alpha / A};
         return true;
     }
     double alpha;
@@ -39,11 +40,11 @@ bool cookbook_biquad(const CookbookFilter &f, double rate, Biquad &s) {
     if (f.type == BandType::low_shelf) {
         s = {A * ((A + 1.0) - (A - 1.0) * cw + ra), 2.0 * A * ((A - 1.0) - (A + 1.0) * cw),
              A * ((A + 1.0) - (A - 1.0) * cw - ra), (A + 1.0) + (A - 1.0) * cw + ra,
-             -2.0 * ((A - 1.0) + (A + 1.0) * cw), (A + 1.0) + (A - 1.0) * cw - ra};
+             -2.0 * ((A - 1.0) + (A + 1.0) * cw),   (A + 1.0) + (A - 1.0) * cw - ra};
     } else {
         s = {A * ((A + 1.0) + (A - 1.0) * cw + ra), -2.0 * A * ((A - 1.0) + (A + 1.0) * cw),
              A * ((A + 1.0) + (A - 1.0) * cw - ra), (A + 1.0) - (A - 1.0) * cw + ra,
-             2.0 * ((A - 1.0) - (A + 1.0) * cw), (A + 1.0) - (A - 1.0) * cw - ra};
+             2.0 * ((A - 1.0) - (A + 1.0) * cw),    (A + 1.0) - (A - 1.0) * cw - ra};
     }
     return true;
 }
@@ -77,7 +78,8 @@ void Grid::sort_unique(double rate) {
 Grid log_grid(double lo, double hi, int points, double rate) {
     Grid g;
     for (int i = 0; i < points; ++i)
-        g.add(lo * std::pow(hi / lo, points == 1 ? 0.0 : static_cast<double>(i) / (points - 1)), rate);
+        g.add(lo * std::pow(hi / lo, points == 1 ? 0.0 : static_cast<double>(i) / (points - 1)),
+              rate);
     return g;
 }
 
@@ -85,11 +87,15 @@ namespace {
 struct Squared {
     double dc, linear, square;  // |.|^2 = dc - 4 phi linear + 16 phi^2 square
     Squared(double x0, double x1, double x2)
-        : dc((x0 + x1 + x2) * (x0 + x1 + x2)), linear(x0 * x1 + x1 * x2 + 4.0 * x0 * x2), square(x0 * x2) {}
+        : dc((x0 + x1 + x2) * (x0 + x1 + x2)),
+          linear(x0 * x1 + x1 * x2 + 4.0 * x0 * x2),
+          square(x0 * x2) {}
     double at(double phi) const { return dc - 4.0 * phi * linear + 16.0 * phi * phi * square; }
 };
 
-double db_of(double num, double den) { return 10.0 * std::log10(std::max(num, 1e-300) / std::max(den, 1e-300)); }
+double db_of(double num, double den) {
+    return 10.0 * std::log10(std::max(num, 1e-300) / std::max(den, 1e-300));
+}
 }  // namespace
 
 double magnitude_db(const Biquad &s, double phi) {

@@ -16,10 +16,12 @@ CookbookFilter printed(const peq_band &band, int rate);
 
 // A filter-chain drop-in running the LV2 plug-in, one mono instance per
 // channel with that channel's bands (export_pipewire.cpp).
-Exported pipewire_export(const Settings &settings, int channels, const std::vector<RecordGroup> &groups);
+Exported pipewire_export(const Settings &settings, int channels,
+                         const std::vector<RecordGroup> &groups);
 // An EasyEffects output preset: its equalizer in APO mode, left and right
 // (export_easyeffects.cpp).
-std::string easyeffects_text(const Settings &settings, int rate, const std::vector<RecordGroup> &groups);
+std::string easyeffects_text(const Settings &settings, int rate,
+                             const std::vector<RecordGroup> &groups);
 // miniDSP biquad text of the coefficient words at `rate` (export_minidsp.cpp).
 Exported minidsp_export(const Settings &settings, int rate, const std::vector<RecordGroup> &groups);
 

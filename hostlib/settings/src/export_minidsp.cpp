@@ -34,19 +34,25 @@ Exported minidsp_export(const Settings &s, int rate, const std::vector<RecordGro
             q.b2 = std::stod(fmt("%.17g", w.b2 / w.a0));
             q.a1 = std::stod(fmt("%.17g", w.a1 / w.a0));
             q.a2 = std::stod(fmt("%.17g", w.a2 / w.a0));
-            out += "biquad" + std::to_string(k + 1) + ",\nb0=" + fmt("%.17g", q.b0) + ",\nb1=" + fmt("%.17g", q.b1) +
-                   ",\nb2=" + fmt("%.17g", q.b2) + ",\na1=" + fmt("%.17g", -q.a1) + ",\na2=" + fmt("%.17g", -q.a2) +
+            out += "biquad" + std::to_string(k + 1) + ",\nb0=" + fmt("%.17g", q.b0) +
+                   ",\nb1=" + fmt("%.17g", q.b1) + ",\nb2=" + fmt("%.17g", q.b2) +
+                   ",\na1=" + fmt("%.17g", -q.a1) + ",\na2=" + fmt("%.17g", -q.a2) +
                    (k + 1 < bands.size() ? ",\n" : "\n");
             const auto want = magnitude_db(w, grid), got = magnitude_db(q, grid);
-            for (size_t i = 0; i < got.size(); ++i) e.residual_db = std::max(e.residual_db, std::fabs(got[i] - want[i]));
+            for (size_t i = 0; i < got.size(); ++i)
+                e.residual_db = std::max(e.residual_db, std::fabs(got[i] - want[i]));
         }
     }
     e.text = out;
     if (std::fabs(s.master_gain_db) > 0.0)
-        e.notes.push_back({{}, "the biquads carry no gain: set the preamp " + fmt("%+.2f", s.master_gain_db) +
-                                   " dB as the miniDSP's input or master gain"});
+        e.notes.push_back({{},
+                           "the biquads carry no gain: set the preamp " +
+                               fmt("%+.2f", s.master_gain_db) +
+                               " dB as the miniDSP's input or master gain"});
     if (s.zero_phase)
-        e.notes.push_back({{}, "the biquads run forward only: the zero-phase mode's linear phase is not in them"});
+        e.notes.push_back(
+            {{},
+             "the biquads run forward only: the zero-phase mode's linear phase is not in them"});
     return e;
 }
 

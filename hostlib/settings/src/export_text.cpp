@@ -18,7 +18,9 @@ std::string fmt(const char *f, double v) {
 
 namespace {
 
-const char *apo_type(BandType t) { return t == BandType::peak ? "PK" : t == BandType::low_shelf ? "LSC" : "HSC"; }
+const char *apo_type(BandType t) {
+    return t == BandType::peak ? "PK" : t == BandType::low_shelf ? "LSC" : "HSC";
+}
 const char *camilla_type(BandType t) {
     return t == BandType::peak ? "Peaking" : t == BandType::low_shelf ? "Lowshelf" : "Highshelf";
 }
@@ -27,12 +29,13 @@ std::string header(const Settings &s, int rate, int channels, const char *commen
     const int32_t mg = to_tenths(s.master_gain_db);
     const std::string c = comment;
     std::string h;
-    h += c + " Exported by peq from " + printable_utf8(s.source) + " at " + std::to_string(rate) + " Hz for " +
-         std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ".\n";
+    h += c + " Exported by peq from " + printable_utf8(s.source) + " at " + std::to_string(rate) +
+         " Hz for " + std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ".\n";
     h += c + " Audio-EQ-cookbook values that reproduce the equalizer's bands: a peak's Q is\n";
     h += c + " the record's Q / 10^(|gain| / 40), a shelf's frequency its midpoint.\n";
     h += c + " The preamp is the one the settings give (their master gain); the device's gain\n";
-    h += c + " stage applies " + fmt("%+.2f", master_gain_applied_db(mg)) + " dB for it: the master gain clamped to\n";
+    h += c + " stage applies " + fmt("%+.2f", master_gain_applied_db(mg)) +
+         " dB for it: the master gain clamped to\n";
     h += c + " " + master_gain_range_text() + ", less 6 dB of headroom, in 0.5 dB steps.\n";
     return h;
 }
@@ -64,29 +67,38 @@ Exported export_settings(const Settings &s, int rate, ExportFormat format, int c
         for (const auto &b : g.bands) {
             Biquad q;
             if (!cookbook_biquad(printed(b, rate), rate, q)) continue;
-            const auto want = magnitude_db(record_biquad(rate, b), grid), got = magnitude_db(q, grid);
-            for (size_t i = 0; i < got.size(); ++i) e.residual_db = std::max(e.residual_db, std::fabs(got[i] - want[i]));
+            const auto want = magnitude_db(record_biquad(rate, b), grid),
+                       got = magnitude_db(q, grid);
+            for (size_t i = 0; i < got.size(); ++i)
+                e.residual_db = std::max(e.residual_db, std::fabs(got[i] - want[i]));
         }
     return e;
 }
 
-int export_channels(const Settings &s) { return std::max(2, channels_named(s)); }
+int export_channels(const Settings &s) {
+    return std::max(2, channels_named(s));
+}
 
 std::vector<LeftOut> groups_left_out(const Settings &s, int channels) {
     const auto all = record_groups(s, PEQ_MAX_CHANNELS), kept = record_groups(s, channels);
     const auto in_record = groups_in_record(s);
     std::vector<LeftOut> out;
     for (const auto &g : all) {
-        if (std::any_of(kept.begin(), kept.end(), [&](const RecordGroup &k) { return k.slot == g.slot; })) continue;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const RecordGroup &k) { return k.slot == g.slot; }))
+            continue;
         std::string name = "the scene's group";
         if (!s.scene && static_cast<size_t>(g.slot) < in_record.size()) {
             const size_t i = static_cast<size_t>(in_record[static_cast<size_t>(g.slot)]);
-            name = s.groups[i].name.empty() ? "group " + std::to_string(i + 1) : "group '" + s.groups[i].name + "'";
+            name = s.groups[i].name.empty() ? "group " + std::to_string(i + 1)
+                                            : "group '" + s.groups[i].name + "'";
         }
         std::string on = "channel" + std::string(g.channels.size() == 1 ? "" : "s");
-        for (size_t k = 0; k < g.channels.size(); ++k) on += (k ? ", " : " ") + std::to_string(g.channels[k] + 1);
+        for (size_t k = 0; k < g.channels.size(); ++k)
+            on += (k ? ", " : " ") + std::to_string(g.channels[k] + 1);
         // An import's groups are named by their channels already.
-        name = name.rfind("group 'channel ", 0) == 0 ? "the group of " + on : name + " (on " + on + ")";
+        name = name.rfind("group 'channel ", 0) == 0 ? "the group of " + on
+                                                     : name + " (on " + on + ")";
         out.push_back({name, g.channels.back() + 1});
     }
     return out;
@@ -96,7 +108,8 @@ namespace {
 
 std::string text_of(const Settings &s, int rate, ExportFormat format, int channels,
                     const std::vector<RecordGroup> &groups) {
-    const bool one_for_all = groups.size() == 1 && static_cast<int>(groups[0].channels.size()) == channels;
+    const bool one_for_all =
+        groups.size() == 1 && static_cast<int>(groups[0].channels.size()) == channels;
     const std::string preamp = preamp_text(s.master_gain_db, 2);
     std::string out;
     if (format == ExportFormat::apo) {
@@ -111,8 +124,9 @@ std::string text_of(const Settings &s, int rate, ExportFormat format, int channe
             }
             for (const auto &b : g.bands) {
                 const CookbookFilter f = printed(b, rate);
-                out += "Filter " + std::to_string(++n) + ": ON " + apo_type(f.type) + " Fc " + fmt("%.2f", f.freq_hz) +
-                       " Hz Gain " + fmt("%.1f", f.gain_db) + " dB Q " + fmt("%.4f", f.width_value) + "\n";
+                out += "Filter " + std::to_string(++n) + ": ON " + apo_type(f.type) + " Fc " +
+                       fmt("%.2f", f.freq_hz) + " Hz Gain " + fmt("%.1f", f.gain_db) + " dB Q " +
+                       fmt("%.4f", f.width_value) + "\n";
             }
         }
         return out;
@@ -126,8 +140,10 @@ std::string text_of(const Settings &s, int rate, ExportFormat format, int channe
             const CookbookFilter f = printed(groups[gi].bands[k], rate);
             const std::string name = "peq_" + std::to_string(gi + 1) + "_" + std::to_string(k + 1);
             names[gi].push_back(name);
-            out += "  " + name + ":\n    type: Biquad\n    parameters:\n      type: " + camilla_type(f.type) +
-                   "\n      freq: " + fmt("%.2f", f.freq_hz) + "\n      gain: " + fmt("%.1f", f.gain_db) +
+            out += "  " + name +
+                   ":\n    type: Biquad\n    parameters:\n      type: " + camilla_type(f.type) +
+                   "\n      freq: " + fmt("%.2f", f.freq_hz) +
+                   "\n      gain: " + fmt("%.1f", f.gain_db) +
                    "\n      q: " + fmt("%.4f", f.width_value) + "\n";
         }
     out += "pipeline:\n  - type: Filter\n    names:\n      - peq_preamp\n";

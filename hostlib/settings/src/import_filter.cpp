@@ -28,7 +28,9 @@ std::vector<Token> tokens(std::string_view line, size_t from) {
         while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
         const size_t start = i;
         while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-        if (i > start) out.push_back({std::string(line.substr(start, i - start)), static_cast<int>(start) + 1});
+        if (i > start)
+            out.push_back(
+                {std::string(line.substr(start, i - start)), static_cast<int>(start) + 1});
     }
     return out;
 }
@@ -72,15 +74,19 @@ bool rew_thousands(const std::string &number_text) {
 namespace {
 
 const char *const unrealisable[][2] = {
-    {"LP", "low-pass"},      {"LPQ", "low-pass"},     {"LP1", "low-pass"},  {"LP2", "low-pass"},
-    {"HP", "high-pass"},     {"HPQ", "high-pass"},    {"HP1", "high-pass"}, {"HP2", "high-pass"},
-    {"BP", "band-pass"},     {"NO", "notch"},         {"AP", "all-pass"},   {"LSQ", "shelf with Q"},
-    {"HSQ", "shelf with Q"}, {"IIR", "general IIR"},  {"LS1", "first-order shelf"}, {"HS1", "first-order shelf"},
+    {"LP", "low-pass"},           {"LPQ", "low-pass"},
+    {"LP1", "low-pass"},          {"LP2", "low-pass"},
+    {"HP", "high-pass"},          {"HPQ", "high-pass"},
+    {"HP1", "high-pass"},         {"HP2", "high-pass"},
+    {"BP", "band-pass"},          {"NO", "notch"},
+    {"AP", "all-pass"},           {"LSQ", "shelf with Q"},
+    {"HSQ", "shelf with Q"},      {"IIR", "general IIR"},
+    {"LS1", "first-order shelf"}, {"HS1", "first-order shelf"},
 };
 
 // A value with its unit written apart ("1000 Hz") or attached ("1000Hz").
-bool value_with_unit(const std::vector<Token> &t, size_t &i, const std::vector<std::string> &units, double &out,
-                     double &scale, std::string *number_text = nullptr) {
+bool value_with_unit(const std::vector<Token> &t, size_t &i, const std::vector<std::string> &units,
+                     double &out, double &scale, std::string *number_text = nullptr) {
     scale = 1.0;
     if (i >= t.size()) return false;
     std::string v = t[i].text;
@@ -107,33 +113,40 @@ bool value_with_unit(const std::vector<Token> &t, size_t &i, const std::vector<s
 
 }  // namespace
 
-FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::function<Location(int)> &at,
-                       Band &out, std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings,
+FilterLine read_filter(const std::vector<Token> &t, int head_column,
+                       const std::function<Location(int)> &at, Band &out,
+                       std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings,
                        std::vector<Diagnostic> &notes) {
     auto fail = [&](int column, std::string msg) {
         errors.push_back({at(column), std::move(msg)});
         return FilterLine::failed;
     };
     if (t.empty())
-        return fail(head_column, "a filter line needs ON or OFF and a type, as in \"Filter 1: ON PK Fc 1000 Hz "
-                                 "Gain -3 dB Q 1.41\"");
+        return fail(head_column,
+                    "a filter line needs ON or OFF and a type, as in \"Filter 1: ON PK Fc 1000 Hz "
+                    "Gain -3 dB Q 1.41\"");
     const std::string state = upper(t[0].text);
     if (state == "OFF") return FilterLine::skipped;
     if (state != "ON") return fail(t[0].column, "expected ON or OFF, found \"" + t[0].text + "\"");
-    if (t.size() < 2) return fail(t[0].column, "the filter has no type; accepted PK, PEQ, Modal, LSC, HSC, LS, HS, None");
+    if (t.size() < 2)
+        return fail(t[0].column,
+                    "the filter has no type; accepted PK, PEQ, Modal, LSC, HSC, LS, HS, None");
     const std::string type = upper(t[1].text);
     const int type_col = t[1].column;
     if (type == "NONE") return FilterLine::skipped;
     for (const auto &u : unrealisable)
         if (type == u[0])
-            return fail(type_col, "filter type " + t[1].text + " (" + u[1] +
-                                      ") cannot be realised: the equalizer runs peaking and shelving bands only "
-                                      "(PK, PEQ, Modal, LSC, HSC, LS, HS)");
+            return fail(
+                type_col,
+                "filter type " + t[1].text + " (" + u[1] +
+                    ") cannot be realised: the equalizer runs peaking and shelving bands only "
+                    "(PK, PEQ, Modal, LSC, HSC, LS, HS)");
     const bool peak = type == "PK" || type == "PEQ" || type == "MODAL";
     const bool centre_shelf = type == "LSC" || type == "HSC";
     const bool corner_shelf = type == "LS" || type == "HS";
     if (!peak && !centre_shelf && !corner_shelf)
-        return fail(type_col, "unknown filter type \"" + t[1].text + "\"; accepted PK, PEQ, Modal, LSC, HSC, LS, HS, None");
+        return fail(type_col, "unknown filter type \"" + t[1].text +
+                                  "\"; accepted PK, PEQ, Modal, LSC, HSC, LS, HS, None");
 
     CookbookFilter cf;
     cf.type = peak ? BandType::peak : type[0] == 'L' ? BandType::low_shelf : BandType::high_shelf;
@@ -145,8 +158,11 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
     if (i < t.size() && upper(t[i].text) != "FC") {
         double v, scale;
         size_t j = i;
-        if (value_with_unit(t, j, {"DB"}, v, scale) && (j > i + 1 || upper(t[i].text).ends_with("DB"))) {
-            if (peak) return fail(t[i].column, "a slope (" + t[i].text + ") belongs to shelves, not to a peak");
+        if (value_with_unit(t, j, {"DB"}, v, scale) &&
+            (j > i + 1 || upper(t[i].text).ends_with("DB"))) {
+            if (peak)
+                return fail(t[i].column,
+                            "a slope (" + t[i].text + ") belongs to shelves, not to a peak");
             slope_db = v;
             slope_col = t[i].column;
             for (size_t k = i; k < j; ++k) slope_text += t[k].text;
@@ -162,8 +178,8 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
         const int key_col = t[i].column;
         const int value_col = i + 1 < t.size() ? t[i + 1].column : key_col;
         double scale;
-        auto need = [&](bool &seen, const char *what, const std::vector<std::string> &units, double &v,
-                        std::string *number_text = nullptr) {
+        auto need = [&](bool &seen, const char *what, const std::vector<std::string> &units,
+                        double &v, std::string *number_text = nullptr) {
             if (seen) {
                 fail(key_col, std::string(what) + " is given twice");
                 return false;
@@ -182,8 +198,9 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
             // REW writes a thousands separator: "1.234" is 1234 Hz.
             if (scale == 1.0 && rew_thousands(fc_text)) {
                 cf.freq_hz *= 1000.0;
-                notes.push_back({places.freq, "Fc " + fc_text + " is read as " + format_number(cf.freq_hz, 0) +
-                                                  " Hz, as Equalizer APO reads it (REW's thousands separator)"});
+                notes.push_back({places.freq,
+                                 "Fc " + fc_text + " is read as " + format_number(cf.freq_hz, 0) +
+                                     " Hz, as Equalizer APO reads it (REW's thousands separator)"});
             }
         } else if (key == "GAIN") {
             places.gain = at(value_col);
@@ -192,13 +209,17 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
             places.q = at(value_col);
             if (!need(has_q, "Q", {}, q)) return FilterLine::failed;
         } else if (key == "BW/60") {
-            return fail(key_col, "a bandwidth in 1/60 octave (BW/60) cannot be taken; give Q or \"BW Oct\"");
+            return fail(key_col,
+                        "a bandwidth in 1/60 octave (BW/60) cannot be taken; give Q or \"BW Oct\"");
         } else if (key == "BW") {
             if (i + 1 < t.size() && upper(t[i + 1].text) == "OCT") ++i;
             places.q = at(i + 1 < t.size() ? t[i + 1].column : key_col);
             if (!need(has_bw, "BW Oct", {}, bw)) return FilterLine::failed;
         } else {
-            return fail(key_col, "unexpected \"" + t[i].text + "\"; a filter reads Fc <Hz> Hz Gain <dB> dB Q <Q> (or BW Oct <octaves>)");
+            return fail(
+                key_col,
+                "unexpected \"" + t[i].text +
+                    "\"; a filter reads Fc <Hz> Hz Gain <dB> dB Q <Q> (or BW Oct <octaves>)");
         }
     }
     bool ok = true;
@@ -230,7 +251,8 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::
     }
     if (corner_shelf && (has_q || slope_col)) {
         const double slope = slope_col ? slope_db / 12.0 : apo_shelf_slope(q, cf.gain_db);
-        cf.freq_hz = apo_shelf_midpoint(cf.freq_hz, cf.gain_db, slope, cf.type == BandType::low_shelf);
+        cf.freq_hz =
+            apo_shelf_midpoint(cf.freq_hz, cf.gain_db, slope, cf.type == BandType::low_shelf);
     }
 
     out = Band{};

@@ -38,8 +38,9 @@ enum class FilterLine { band, skipped, failed };
 
 // Reads the tokens after "Filter n:" (ON|OFF, type, parameters). `at` gives
 // the location of a column of the line. A band's `where` is its frequency.
-FilterLine read_filter(const std::vector<Token> &t, int head_column, const std::function<Location(int)> &at,
-                       Band &out, std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings,
+FilterLine read_filter(const std::vector<Token> &t, int head_column,
+                       const std::function<Location(int)> &at, Band &out,
+                       std::vector<Diagnostic> &errors, std::vector<Diagnostic> &warnings,
                        std::vector<Diagnostic> &notes);
 
 }  // namespace peq_settings::detail

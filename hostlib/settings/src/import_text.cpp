@@ -33,12 +33,14 @@ using detail::trim;
 using detail::upper;
 
 const std::map<std::string, int> channel_names = {
-    {"L", 0}, {"R", 1}, {"C", 2}, {"SUB", 3}, {"LFE", 3}, {"RL", 4}, {"RR", 5}, {"SL", 6}, {"SR", 7},
+    {"L", 0},  {"R", 1},  {"C", 2},  {"SUB", 3}, {"LFE", 3},
+    {"RL", 4}, {"RR", 5}, {"SL", 6}, {"SR", 7},
 };
 
 // Equalizer APO commands the equalizer cannot realise.
-const char *const other_commands[] = {"COPY", "DELAY", "CONVOLUTION", "EVAL", "IF", "ELSEIF", "ELSE", "ENDIF",
-                                      "STAGE", "LOUDNESSCORRECTION", "AUTOEQ", "VST", "VSTPLUGIN"};
+const char *const other_commands[] = {
+    "COPY",  "DELAY", "CONVOLUTION",        "EVAL",   "IF",  "ELSEIF",   "ELSE",
+    "ENDIF", "STAGE", "LOUDNESSCORRECTION", "AUTOEQ", "VST", "VSTPLUGIN"};
 
 constexpr int max_include_depth = 16;
 // Include fans out: a file included several times is read each time. The
@@ -86,13 +88,19 @@ struct Parser {
     void preamp(const std::vector<Token> &t, int head_column) {
         double db;
         if (t.empty() || !detail::parse_number(t[0].text, db)) {
-            error(t.empty() ? head_column : t[0].column, "Preamp needs a gain in dB, as in \"Preamp: -6.1 dB\"");
+            error(t.empty() ? head_column : t[0].column,
+                  "Preamp needs a gain in dB, as in \"Preamp: -6.1 dB\"");
             return;
         }
-        if (t.size() > 1 && upper(t[1].text) != "DB") error(t[1].column, "expected \"dB\" after the preamp gain");
-        if (preamp_seen) warn(t[0].column, "a second Preamp line adds to the first: the master gain is their sum");
+        if (t.size() > 1 && upper(t[1].text) != "DB")
+            error(t[1].column, "expected \"dB\" after the preamp gain");
+        if (preamp_seen)
+            warn(t[0].column,
+                 "a second Preamp line adds to the first: the master gain is their sum");
         if (sections && std::count(selected.begin(), selected.end(), false) > 0)
-            warn(t[0].column, "Preamp inside a Channel section applies to every channel: the master gain is one for the whole stream");
+            warn(t[0].column,
+                 "Preamp inside a Channel section applies to every channel: the master gain is one "
+                 "for the whole stream");
         preamp_seen = true;
         r.settings.master_gain_db += db;
         r.settings.master_gain_where = at(t[0].column);
@@ -104,7 +112,8 @@ struct Parser {
         named = std::max(named, 1);
         std::array<bool, PEQ_MAX_CHANNELS> sel{};
         if (t.empty()) {
-            error(head_column, "Channel needs channel names or numbers (L R C SUB RL RR SL SR, 1 to 8, or all)");
+            error(head_column,
+                  "Channel needs channel names or numbers (L R C SUB RL RR SL SR, 1 to 8, or all)");
             return;
         }
         for (const auto &tok : t) {
@@ -115,12 +124,14 @@ struct Parser {
             } else if (auto it = channel_names.find(u); it != channel_names.end()) {
                 sel[static_cast<size_t>(it->second)] = true;
                 named = std::max(named, it->second + 1);
-            } else if (detail::parse_number(tok.text, n) && n >= 1 && n <= PEQ_MAX_CHANNELS && n == static_cast<int>(n)) {
+            } else if (detail::parse_number(tok.text, n) && n >= 1 && n <= PEQ_MAX_CHANNELS &&
+                       n == static_cast<int>(n)) {
                 sel[static_cast<size_t>(n) - 1] = true;
                 named = std::max(named, static_cast<int>(n));
             } else {
                 error(tok.column, "unknown channel \"" + tok.text +
-                                      "\"; accepted L R C SUB RL RR SL SR, 1 to 8, or all (the equalizer runs at most 8 channels)");
+                                      "\"; accepted L R C SUB RL RR SL SR, 1 to 8, or all (the "
+                                      "equalizer runs at most 8 channels)");
             }
         }
         selected = sel;
@@ -135,8 +146,11 @@ struct Parser {
             if (filter) ++filters_on[c];
             if (filter && filters_on[c] > PEQ_MAX_BANDS && !reported_full[c]) {
                 reported_full[c] = true;
-                error(column, "more than 10 filters" + (sections ? " for channel " + std::to_string(c + 1) : std::string()) +
-                                  ": a channel runs exactly one group of at most 10 bands; remove or merge filters");
+                error(column,
+                      "more than 10 filters" +
+                          (sections ? " for channel " + std::to_string(c + 1) : std::string()) +
+                          ": a channel runs exactly one group of at most 10 bands; remove or merge "
+                          "filters");
                 if (!sections) {  // one group for every channel: said once
                     reported_full.fill(true);
                     break;
@@ -147,15 +161,18 @@ struct Parser {
 
     void filter(const std::vector<Token> &t, int head_column) {
         Item item;
-        const auto outcome = detail::read_filter(t, head_column, [&](int c) { return at(c); }, item.band, r.errors,
-                                                 r.warnings, r.notes);
-        if (outcome == detail::FilterLine::band) add_item(std::move(item), t.size() > 1 ? t[1].column : head_column);
+        const auto outcome = detail::read_filter(
+            t, head_column, [&](int c) { return at(c); }, item.band, r.errors, r.warnings, r.notes);
+        if (outcome == detail::FilterLine::band)
+            add_item(std::move(item), t.size() > 1 ? t[1].column : head_column);
     }
 
     void graphic_eq(const std::string &text, size_t colon, int head_column) {
         Item item;
         TargetCurve curve;
-        if (!parse_graphic_eq(std::string_view(text).substr(colon + 1), at(head_column), curve, r.errors)) return;
+        if (!parse_graphic_eq(std::string_view(text).substr(colon + 1), at(head_column), curve,
+                              r.errors))
+            return;
         item.curve = curve;
         item.band.where = at(head_column);
         add_item(std::move(item), head_column);
@@ -173,22 +190,27 @@ struct Parser {
             return error(column, "Include cycle: " + chain + path + " again");
         }
         if (static_cast<int>(files.size()) >= max_include_depth)
-            return error(column, "Include nested more than " + std::to_string(max_include_depth) + " files deep");
+            return error(column, "Include nested more than " + std::to_string(max_include_depth) +
+                                     " files deep");
         if (include_bound_reported) return;
         if (included_files >= max_included_files) {
             include_bound_reported = true;
-            return error(column, "Include: more than " + std::to_string(max_included_files) +
-                                     " files included in all (a file included again counts again); the rest is not "
-                                     "read: include each file once");
+            return error(
+                column,
+                "Include: more than " + std::to_string(max_included_files) +
+                    " files included in all (a file included again counts again); the rest is not "
+                    "read: include each file once");
         }
         std::string text;
-        if (auto problem = read_settings_text(path, text)) return error(column, "Include: " + problem->message);
+        if (auto problem = read_settings_text(path, text))
+            return error(column, "Include: " + problem->message);
         const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
         if (included_lines + lines > max_included_lines) {
             include_bound_reported = true;
-            return error(column, "Include: more than " + std::to_string(max_included_lines) +
-                                     " included lines in all (a file included again counts again); " + path +
-                                     " and the rest are not read: include each file once");
+            return error(
+                column, "Include: more than " + std::to_string(max_included_lines) +
+                            " included lines in all (a file included again counts again); " + path +
+                            " and the rest are not read: include each file once");
         }
         ++included_files;
         included_lines += lines;
@@ -208,9 +230,11 @@ struct Parser {
         const std::string trimmed = trim(text);
         if (trimmed.empty()) return;
         const size_t colon = text.find(':');
-        const std::string head = colon == std::string::npos ? std::string() : upper(trim(text.substr(0, colon)));
+        const std::string head =
+            colon == std::string::npos ? std::string() : upper(trim(text.substr(0, colon)));
         const int head_column = static_cast<int>(text.find_first_not_of(" \t")) + 1;
-        const auto rest = colon == std::string::npos ? std::vector<Token>{} : tokens(text, colon + 1);
+        const auto rest =
+            colon == std::string::npos ? std::vector<Token>{} : tokens(text, colon + 1);
 
         if (head == "PREAMP") {
             settings_seen = true;
@@ -219,7 +243,8 @@ struct Parser {
         if (head == "CHANNEL") return channel(rest, head_column);
         if (head.rfind("FILTER", 0) == 0) {
             const std::string num = trim(head.substr(6));
-            if (std::all_of(num.begin(), num.end(), [](unsigned char c) { return std::isdigit(c); })) {
+            if (std::all_of(num.begin(), num.end(),
+                            [](unsigned char c) { return std::isdigit(c); })) {
                 settings_seen = true;
                 return filter(rest, head_column);
             }
@@ -230,20 +255,26 @@ struct Parser {
         }
         if (head == "INCLUDE") return include(trim(text.substr(colon + 1)), head_column);
         if (head == "DEVICE") {
-            r.notes.push_back({at(head_column), "Device line ignored: the settings apply to the stream they are given"});
+            r.notes.push_back(
+                {at(head_column),
+                 "Device line ignored: the settings apply to the stream they are given"});
             return;
         }
         // REW writes a header before its filters.
         const std::string u = upper(trimmed);
-        for (const char *p : {"FILTER SETTINGS FILE", "ROOM EQ", "DATED:", "NOTES:", "EQUALISER:", "EQUALIZER:", "AVERAGE"})
+        for (const char *p : {"FILTER SETTINGS FILE", "ROOM EQ",
+                              "DATED:", "NOTES:", "EQUALISER:", "EQUALIZER:", "AVERAGE"})
             if (u.rfind(p, 0) == 0) return;
         for (const char *p : other_commands)
             if (head == p)
-                return error(head_column, "the Equalizer APO command " + trim(text.substr(0, colon)) +
-                                              " cannot be realised: the equalizer reads Preamp, Filter, GraphicEQ, "
-                                              "Channel, Include and Device lines");
+                return error(
+                    head_column,
+                    "the Equalizer APO command " + trim(text.substr(0, colon)) +
+                        " cannot be realised: the equalizer reads Preamp, Filter, GraphicEQ, "
+                        "Channel, Include and Device lines");
         ++lines_ignored;
-        warn(head_column, "line ignored: not a Preamp, Filter, GraphicEQ, Channel, Include or Device line");
+        warn(head_column,
+             "line ignored: not a Preamp, Filter, GraphicEQ, Channel, Include or Device line");
     }
 
     void parse(std::string_view text) {
@@ -267,7 +298,8 @@ struct Parser {
         for (size_t k : list)
             if (items[k].curve) curves.push_back(&*items[k].curve);
         if (curves.empty()) {
-            for (size_t k = 0; k < list.size() && k < PEQ_MAX_BANDS; ++k) g.bands.push_back(items[list[k]].band);
+            for (size_t k = 0; k < list.size() && k < PEQ_MAX_BANDS; ++k)
+                g.bands.push_back(items[list[k]].band);
             return g;
         }
         g.where = items[list.front()].band.where;
@@ -303,14 +335,18 @@ struct Parser {
             }
         }
         if (items.empty() && settings_seen && r.errors.empty())
-            r.warnings.push_back({Location{files.front(), 0, 0, {}}, "no active filter in the file"});
-        if (preamp_seen) detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.notes, true);
+            r.warnings.push_back(
+                {Location{files.front(), 0, 0, {}}, "no active filter in the file"});
+        if (preamp_seen)
+            detail::check_master_gain(s.master_gain_db, s.master_gain_where, r.errors, r.notes,
+                                      true);
     }
 };
 
 }  // namespace
 
-Result read_import(std::string_view text, const std::string &file, int rate, std::optional<double> max_error_db) {
+Result read_import(std::string_view text, const std::string &file, int rate,
+                   std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
     r.settings.master_gain_is_preamp = true;
@@ -331,8 +367,9 @@ Result read_import(std::string_view text, const std::string &file, int rate, std
     p.parse(text);
     p.line_no = 0;
     if (!p.settings_seen && r.errors.empty())
-        return nothing("not a single Filter, Preamp or GraphicEQ line (" + std::to_string(p.lines_ignored) +
-                       " line" + (p.lines_ignored == 1 ? "" : "s") + " of other text)");
+        return nothing("not a single Filter, Preamp or GraphicEQ line (" +
+                       std::to_string(p.lines_ignored) + " line" +
+                       (p.lines_ignored == 1 ? "" : "s") + " of other text)");
     p.finish();
     // The bands that were read are fitted even when other lines have
     // errors, so that one pass reports every problem of the file.

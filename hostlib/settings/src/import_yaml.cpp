@@ -16,8 +16,8 @@
 //
 // Biquads (camilla_filter.cpp) keep their cookbook definition and are
 // fitted like Equalizer APO's filters; Gain filters add up to the master
-// gain, which must be the same on every channel. Everything else the equalizer cannot realise is an error naming
-// it. Channels are numbered from 0, as CamillaDSP numbers them.
+// gain, which must be the same on every channel. Everything else the equalizer cannot realise is an
+// error naming it. Channels are numbered from 0, as CamillaDSP numbers them.
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
@@ -49,21 +49,25 @@ struct Reader {
     bool any_gain = false;
 
     Location at(const YAML::Node &n) const { return detail::yaml_location(n, file); }
-    void error(const Location &where, std::string msg) { r.errors.push_back({where, std::move(msg)}); }
+    void error(const Location &where, std::string msg) {
+        r.errors.push_back({where, std::move(msg)});
+    }
     std::string text(const YAML::Node &n) const { return detail::yaml_text(n); }
 
     void filter(const std::string &name, const YAML::Node &def) {
         detail::CamillaFilter f;
-        if (detail::read_camilla_filter(name, def, file, f, r.errors, r.warnings)) filters[name] = f;
-        else failed.insert(name);
+        if (detail::read_camilla_filter(name, def, file, f, r.errors, r.warnings))
+            filters[name] = f;
+        else
+            failed.insert(name);
     }
-
 
     // Runs filter `name` on the channels of a step.
     void run(const std::string &name, const YAML::Node &where, const std::vector<int> &channels) {
         if (failed.count(name)) return;
         const auto it = filters.find(name);
-        if (it == filters.end()) return error(at(where), "pipeline: no filter named " + name + " in filters");
+        if (it == filters.end())
+            return error(at(where), "pipeline: no filter named " + name + " in filters");
         for (int c : channels) {
             named[static_cast<size_t>(c)] = true;
             if (it->second.kind == detail::CamillaFilter::Kind::gain) {
@@ -95,9 +99,10 @@ struct Reader {
             } catch (const YAML::Exception &) {
             }
             if (c < 0 || c >= PEQ_MAX_CHANNELS) {
-                error(at(n), "pipeline: channel \"" + text(n) + "\" is not a channel number from 0 to 7 "
-                                                                "(CamillaDSP numbers channels from 0; the equalizer "
-                                                                "runs at most 8)");
+                error(at(n), "pipeline: channel \"" + text(n) +
+                                 "\" is not a channel number from 0 to 7 "
+                                 "(CamillaDSP numbers channels from 0; the equalizer "
+                                 "runs at most 8)");
                 return false;
             }
             out.push_back(c);
@@ -109,14 +114,18 @@ struct Reader {
         if (!detail::is_list(steps)) return error(at(steps), "pipeline must be a list of steps");
         for (const auto &step : steps) {
             if (!detail::is_map(step)) {
-                error(at(step), "pipeline: a step is a map with a type, as in {type: Filter, names: [eq]}");
+                error(at(step),
+                      "pipeline: a step is a map with a type, as in {type: Filter, names: [eq]}");
                 continue;
             }
             const std::string type = text(step["type"]);
             if (text(step["bypassed"]) == "true") continue;
             if (type != "Filter") {
-                error(at(step), "pipeline: a " + (type.empty() ? std::string("step without type") : type + " step") +
-                                    " cannot be realised: the equalizer runs Filter steps, each channel on its own");
+                error(at(step),
+                      "pipeline: a " +
+                          (type.empty() ? std::string("step without type") : type + " step") +
+                          " cannot be realised: the equalizer runs Filter steps, each channel on "
+                          "its own");
                 continue;
             }
             std::vector<int> channels;
@@ -132,12 +141,17 @@ struct Reader {
     }
 
     void read(const YAML::Node &root) {
-        if (!detail::is_map(root)) return error(Location{file, 0, 0, {}}, "not a CamillaDSP configuration: expected a map with filters and pipeline");
+        if (!detail::is_map(root))
+            return error(
+                Location{file, 0, 0, {}},
+                "not a CamillaDSP configuration: expected a map with filters and pipeline");
         const YAML::Node defs = root["filters"];
-        if (!detail::is_map(defs)) return error(at(root), "no filters: expected a map of named filters");
+        if (!detail::is_map(defs))
+            return error(at(root), "no filters: expected a map of named filters");
         std::vector<std::pair<std::string, YAML::Node>> order;
         for (const auto &kv : defs) {
-            if (!detail::is_scalar(kv.first)) return error(at(kv.first), "filters: a filter's name must be text");
+            if (!detail::is_scalar(kv.first))
+                return error(at(kv.first), "filters: a filter's name must be text");
             order.emplace_back(kv.first.Scalar(), kv.second);
         }
         const YAML::Node steps = root["pipeline"];
@@ -158,7 +172,8 @@ struct Reader {
         } else {
             // Only a filters section (pasted from a configuration): every
             // filter on every channel, in the file's order.
-            r.notes.push_back({Location{file, 0, 0, {}}, "no pipeline: every filter runs on every channel"});
+            r.notes.push_back(
+                {Location{file, 0, 0, {}}, "no pipeline: every filter runs on every channel"});
             std::vector<int> all;
             for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) all.push_back(c);
             for (const auto &[name, def] : order) run(name, def, all);
@@ -171,7 +186,8 @@ struct Reader {
         for (int c = 0; c < PEQ_MAX_CHANNELS; ++c)
             if (named[static_cast<size_t>(c)]) channels.push_back(c);
         if (channels.empty()) {
-            if (r.errors.empty()) error(Location{file, 0, 0, {}}, "the pipeline runs no Biquad or Gain filter");
+            if (r.errors.empty())
+                error(Location{file, 0, 0, {}}, "the pipeline runs no Biquad or Gain filter");
             return;
         }
         if (channels.size() < PEQ_MAX_CHANNELS) s.channels = channels;
@@ -189,7 +205,8 @@ struct Reader {
                 if (g.bands.size() > PEQ_MAX_BANDS) {
                     error(g.bands[PEQ_MAX_BANDS].where,
                           "more than 10 Biquad filters on pipeline channel " + std::to_string(c) +
-                              ": a channel runs one group of at most 10 bands; remove or merge filters");
+                              ": a channel runs one group of at most 10 bands; remove or merge "
+                              "filters");
                     g.bands.resize(PEQ_MAX_BANDS);
                 }
                 s.groups.push_back(g);
@@ -199,7 +216,8 @@ struct Reader {
             s.channel_group.push_back(index);
             if (named[static_cast<size_t>(c)]) {
                 auto &name = s.groups[static_cast<size_t>(index)].name;
-                name += (name.empty() ? "channel " : ", ") + std::to_string(c + 1);  // the tool's numbering
+                name += (name.empty() ? "channel " : ", ") +
+                        std::to_string(c + 1);  // the tool's numbering
             }
         }
         if (lists.size() == 1) {
@@ -212,8 +230,10 @@ struct Reader {
         const double level = gain_on[static_cast<size_t>(channels.front())];
         for (int c : channels)
             if (std::fabs(gain_on[static_cast<size_t>(c)] - level) > 1e-9)
-                return error(gain_where, "Gain filters give pipeline channel " + std::to_string(channels.front()) + " " +
-                                             format_db(level) + " and channel " + std::to_string(c) + " " +
+                return error(gain_where, "Gain filters give pipeline channel " +
+                                             std::to_string(channels.front()) + " " +
+                                             format_db(level) + " and channel " +
+                                             std::to_string(c) + " " +
                                              format_db(gain_on[static_cast<size_t>(c)]) +
                                              ": the master gain is one for the whole stream");
         s.master_gain_db = level;
@@ -224,7 +244,8 @@ struct Reader {
 
 }  // namespace
 
-Result read_camilladsp(std::string_view text, const std::string &file, int rate, std::optional<double> max_error_db) {
+Result read_camilladsp(std::string_view text, const std::string &file, int rate,
+                       std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
     r.settings.max_error_db = max_error_db;
@@ -232,11 +253,13 @@ Result read_camilladsp(std::string_view text, const std::string &file, int rate,
     try {
         reader.read(YAML::Load(std::string(text)));
     } catch (const YAML::Exception &e) {
-        const Location where =
-            e.mark.is_null() ? Location{file, 0, 0, {}} : Location{file, e.mark.line + 1, e.mark.column + 1, {}};
+        const Location where = e.mark.is_null()
+                                   ? Location{file, 0, 0, {}}
+                                   : Location{file, e.mark.line + 1, e.mark.column + 1, {}};
         // yaml-cpp stops nesting at a fixed depth with the message "bad file".
         const bool deep = dynamic_cast<const YAML::DeepRecursion *>(&e) != nullptr;
-        r.errors.push_back({where, deep ? "invalid YAML: nested too deeply for a configuration" : "invalid YAML: " + e.msg});
+        r.errors.push_back({where, deep ? "invalid YAML: nested too deeply for a configuration"
+                                        : "invalid YAML: " + e.msg});
         return r;
     }
     reader.finish();

@@ -4,13 +4,15 @@
 
 namespace peq_settings {
 
-Result read_camilladsp(std::string_view, const std::string &file, int, std::optional<double> max_error_db) {
+Result read_camilladsp(std::string_view, const std::string &file, int,
+                       std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
     r.settings.max_error_db = max_error_db;
-    r.errors.push_back({Location{file, 0, 0, {}},
-                        "CamillaDSP YAML cannot be read in this build (it has no yaml-cpp); convert the file with "
-                        "the peq tool (peq export FILE --format apo) and import that"});
+    r.errors.push_back(
+        {Location{file, 0, 0, {}},
+         "CamillaDSP YAML cannot be read in this build (it has no yaml-cpp); convert the file with "
+         "the peq tool (peq export FILE --format apo) and import that"});
     return r;
 }
 

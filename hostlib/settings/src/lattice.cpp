@@ -12,7 +12,8 @@ RecordLimits record_limits(int32_t type, int rate) {
     RecordLimits l;
     l.fc_max = to_tenths(rate / 2.0) - 1;
     l.gain_min = to_tenths(limits::min_gain_db);
-    l.gain_max = to_tenths(type == PEQ_BAND_PEAK ? limits::max_peak_gain_db : limits::max_shelf_gain_db);
+    l.gain_max =
+        to_tenths(type == PEQ_BAND_PEAK ? limits::max_peak_gain_db : limits::max_shelf_gain_db);
     return l;
 }
 
@@ -22,11 +23,14 @@ void clamp(peq_band &b, const RecordLimits &l) {
     b.q = b.type == PEQ_BAND_PEAK ? std::clamp(b.q, l.q_min, l.q_max) : 7;
 }
 
-bool runs(const peq_band &band, int rate) { return peq_host_band_check(rate, &band, nullptr, 0) == PEQ_HOST_BAND_OK; }
+bool runs(const peq_band &band, int rate) {
+    return peq_host_band_check(rate, &band, nullptr, 0) == PEQ_HOST_BAND_OK;
+}
 
 peq_band runnable_band(peq_band b, int rate) {
     if (runs(b, rate)) return b;
-    if (b.type == PEQ_BAND_PEAK && peq_host_band_check(rate, &b, nullptr, 0) == PEQ_HOST_BAND_RESONATES) {
+    if (b.type == PEQ_BAND_PEAK &&
+        peq_host_band_check(rate, &b, nullptr, 0) == PEQ_HOST_BAND_RESONATES) {
         // The poles' gap to the unit circle shrinks as Q rises: the last Q
         // of 0.1 .. q that does not keep a tone.
         auto resonates = [&](int32_t q) {
@@ -44,7 +48,8 @@ peq_band runnable_band(peq_band b, int rate) {
         b.q = lo;
         if (runs(b, rate)) return b;
     }
-    const int32_t floor = peq_host_band_fc_floor(rate, &b), limit = peq_host_band_fc_limit(rate, &b);
+    const int32_t floor = peq_host_band_fc_floor(rate, &b),
+                  limit = peq_host_band_fc_limit(rate, &b);
     if (floor > 0 && limit >= floor) {
         b.fc = std::clamp(b.fc, floor, limit);
         if (runs(b, rate)) return b;
@@ -83,8 +88,10 @@ peq_band search_band(peq_band start, const RecordLimits &limits,
     for (int level = 0; level < 4; ++level) {
         for (int round = 0; round < 100; ++round) {
             bool improved = false;
-            const int32_t df = std::max<int32_t>(1, static_cast<int32_t>(std::lround(shares[level] * best.fc)));
-            const int32_t dq = std::max<int32_t>(1, static_cast<int32_t>(std::lround(shares[level] * 2 * best.q)));
+            const int32_t df =
+                std::max<int32_t>(1, static_cast<int32_t>(std::lround(shares[level] * best.fc)));
+            const int32_t dq =
+                std::max<int32_t>(1, static_cast<int32_t>(std::lround(shares[level] * 2 * best.q)));
             const int32_t dg = gain_steps[level];
             for (int sign : {1, -1}) {
                 peq_band b = best;

@@ -34,8 +34,10 @@ double refine(const Cascade &c, double lo, double hi) {
     double a = lo, b = hi;
     double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = c.db(x1), f2 = c.db(x2);
     for (int i = 0; i < 80 && b - a > 1e-9 * std::max(1.0, b); ++i) {
-        if (f1 < f2) a = x1, x1 = x2, f1 = f2, x2 = a + g * (b - a), f2 = c.db(x2);
-        else b = x2, x2 = x1, f2 = f1, x1 = b - g * (b - a), f1 = c.db(x1);
+        if (f1 < f2)
+            a = x1, x1 = x2, f1 = f2, x2 = a + g * (b - a), f2 = c.db(x2);
+        else
+            b = x2, x2 = x1, f2 = f1, x1 = b - g * (b - a), f1 = c.db(x1);
     }
     return std::max({f1, f2, c.db(lo), c.db(hi)});
 }
@@ -56,14 +58,16 @@ double peak_gain_db(const Settings &s, int rate, int channels) {
             if (b.fc / 10.0 < rate / 2.0) freqs.push_back(b.fc / 10.0);
         }
         const int points = 4000;
-        for (int i = 0; i < points; ++i) freqs.push_back(std::pow(rate / 2.0, static_cast<double>(i) / (points - 1)));
+        for (int i = 0; i < points; ++i)
+            freqs.push_back(std::pow(rate / 2.0, static_cast<double>(i) / (points - 1)));
         std::sort(freqs.begin(), freqs.end());
         freqs.erase(std::unique(freqs.begin(), freqs.end()), freqs.end());
         size_t best = 0;
         double best_db = -1e300;
         for (size_t i = 0; i < freqs.size(); ++i)
             if (const double d = c.db(freqs[i]); d > best_db) best_db = d, best = i;
-        const double lo = freqs[best ? best - 1 : 0], hi = freqs[std::min(best + 1, freqs.size() - 1)];
+        const double lo = freqs[best ? best - 1 : 0],
+                     hi = freqs[std::min(best + 1, freqs.size() - 1)];
         peak = std::max(peak, refine(c, lo, hi));
     }
     return peak;
@@ -81,7 +85,8 @@ std::string preamp_text(double db, int min_decimals) {
     const size_t dot = t.find('.');
     while (t.size() > dot + 1 + static_cast<size_t>(min_decimals) && t.back() == '0') t.pop_back();
     if (t.back() == '.') t.pop_back();
-    if (t.find_first_not_of("-0.") == std::string::npos && t[0] == '-') t.erase(0, 1);  // no "-0.00"
+    if (t.find_first_not_of("-0.") == std::string::npos && t[0] == '-')
+        t.erase(0, 1);  // no "-0.00"
     return t;
 }
 

@@ -36,15 +36,19 @@ extern "C" char *peq_host_settings_read(const char *path, peq_frame_params *out,
     // Nothing may leave this function as an exception: the caller is C.
     try {
         const auto r = peq_settings::read_settings_file(path, peq_settings::FileKind::config);
-        const std::string text = peq_settings::bounded_list(peq_settings::diagnostic_lines(r.warnings), "\n", "warnings");
+        const std::string text = peq_settings::bounded_list(
+            peq_settings::diagnostic_lines(r.warnings), "\n", "warnings");
         if (!text.empty()) *warnings = dup(text.substr(1));
         if (!r.ok()) {
-            return dup(peq_settings::bounded_list(peq_settings::diagnostic_lines(r.errors), "\n", "problems").substr(1));
+            return dup(peq_settings::bounded_list(peq_settings::diagnostic_lines(r.errors), "\n",
+                                                  "problems")
+                           .substr(1));
         }
         // The device's stream: custom gains as written, also in zero-phase
         // mode. The master gain within the property's range.
         peq_frame_params rec = peq_settings::to_record(r.settings, PEQ_MAX_CHANNELS);
-        rec.master_gain = std::clamp<int32_t>(rec.master_gain, PEQ_MASTER_GAIN_MIN, PEQ_MASTER_GAIN_MAX);
+        rec.master_gain =
+            std::clamp<int32_t>(rec.master_gain, PEQ_MASTER_GAIN_MIN, PEQ_MASTER_GAIN_MAX);
         *out = rec;
         return nullptr;
     } catch (const std::exception &e) {
@@ -54,7 +58,8 @@ extern "C" char *peq_host_settings_read(const char *path, peq_frame_params *out,
     }
 #else
     (void)out;
-    return dup(std::string(path) + ": this build of the element has no settings support "
-                                   "(it was configured without nlohmann-json)");
+    return dup(std::string(path) +
+               ": this build of the element has no settings support "
+               "(it was configured without nlohmann-json)");
 #endif
 }

@@ -19,7 +19,8 @@ std::vector<RecordGroup> record_groups(const Settings &s, int channels, ZeroPhas
         }
         if (r.scene_select) {
             const auto n = static_cast<uint32_t>(r.scene_select);
-            for (int32_t k = 0; k < peq::control::scene_band_count(n); ++k) g.bands.push_back(peq::control::scene_row(n, k));
+            for (int32_t k = 0; k < peq::control::scene_band_count(n); ++k)
+                g.bands.push_back(peq::control::scene_row(n, k));
         } else {
             g.bands.assign(r.bands[slot], r.bands[slot] + r.band_count[slot]);
         }
@@ -32,7 +33,8 @@ std::vector<RecordGroup> record_groups(const Settings &s, int channels, ZeroPhas
 int channels_named(const Settings &s) {
     // An import's map covers every channel, the named ones and the rest; a
     // config's only those it names.
-    int n = std::max(1, s.channels_named > 0 ? s.channels_named : static_cast<int>(s.channel_group.size()));
+    int n = std::max(
+        1, s.channels_named > 0 ? s.channels_named : static_cast<int>(s.channel_group.size()));
     if (s.channels)
         for (int c : *s.channels) n = std::max(n, c + 1);
     return std::min(n, PEQ_MAX_CHANNELS);

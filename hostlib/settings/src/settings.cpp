@@ -26,9 +26,12 @@ std::string Location::str() const {
 
 const char *band_type_name(BandType type) {
     switch (type) {
-    case BandType::peak: return "peak";
-    case BandType::low_shelf: return "lowshelf";
-    case BandType::high_shelf: return "highshelf";
+        case BandType::peak:
+            return "peak";
+        case BandType::low_shelf:
+            return "lowshelf";
+        case BandType::high_shelf:
+            return "highshelf";
     }
     return "?";
 }
@@ -43,7 +46,8 @@ int Settings::band_total() const {
     return n;
 }
 
-std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what) {
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead,
+                         const std::string &what) {
     std::string out;
     for (size_t i = 0; i < items.size() && i < listed_at_most; ++i) out += lead + items[i];
     if (items.size() > listed_at_most)
@@ -58,8 +62,12 @@ std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list) {
     return out;
 }
 
-double Settings::shelf_error_limit_db() const { return max_error_db.value_or(limits::default_shelf_error_db); }
-double Settings::target_error_limit_db() const { return max_error_db.value_or(limits::default_target_error_db); }
+double Settings::shelf_error_limit_db() const {
+    return max_error_db.value_or(limits::default_shelf_error_db);
+}
+double Settings::target_error_limit_db() const {
+    return max_error_db.value_or(limits::default_target_error_db);
+}
 
 bool Settings::has_source_definitions() const {
     for (const auto &g : groups) {
@@ -74,7 +82,8 @@ double TargetCurve::at(double f) const {
     if (freq_hz.empty()) return 0.0;
     if (f <= freq_hz.front()) return gain_db.front();
     if (f >= freq_hz.back()) return gain_db.back();
-    const size_t k = static_cast<size_t>(std::upper_bound(freq_hz.begin(), freq_hz.end(), f) - freq_hz.begin());
+    const size_t k =
+        static_cast<size_t>(std::upper_bound(freq_hz.begin(), freq_hz.end(), f) - freq_hz.begin());
     const double f0 = freq_hz[k - 1], f1 = freq_hz[k];
     const double t = std::log(f / f0) / std::log(f1 / f0);
     return gain_db[k - 1] + t * (gain_db[k] - gain_db[k - 1]);
@@ -101,25 +110,30 @@ peq_band to_record_band(const Band &band) {
 int master_gain_table_index(int32_t record_master_gain) {
     // Entry 40 is 0 dB, one entry a 0.5 dB step; the division truncates, as
     // the gain stage's does.
-    return (PEQ_GAIN_TABLE_SIZE - 1) / 2 + peq::control::clamped_master_gain(record_master_gain) / 5;
+    return (PEQ_GAIN_TABLE_SIZE - 1) / 2 +
+           peq::control::clamped_master_gain(record_master_gain) / 5;
 }
 
 std::string max_updates_problem(long long value) {
     char message[256];
-    return peq_host_max_updates_problem("max_updates", value, message, sizeof message) ? message : "";
+    return peq_host_max_updates_problem("max_updates", value, message, sizeof message) ? message
+                                                                                       : "";
 }
 
 std::string sample_rate_range_text() {
-    return std::to_string(limits::min_sample_rate) + " to " + std::to_string(limits::max_sample_rate) + " Hz";
+    return std::to_string(limits::min_sample_rate) + " to " +
+           std::to_string(limits::max_sample_rate) + " Hz";
 }
 
 std::string sample_rate_problem(long long rate) {
     if (rate >= limits::min_sample_rate && rate <= limits::max_sample_rate) return "";
-    return "sampling rate " + std::to_string(rate) + " Hz is out of range: accepted " + sample_rate_range_text();
+    return "sampling rate " + std::to_string(rate) + " Hz is out of range: accepted " +
+           sample_rate_range_text();
 }
 
 double master_gain_applied_db(int32_t record_master_gain) {
-    return 20.0 * std::log10(CONVERTDB2DCTABLE[master_gain_table_index(record_master_gain)] / 2048.0);
+    return 20.0 *
+           std::log10(CONVERTDB2DCTABLE[master_gain_table_index(record_master_gain)] / 2048.0);
 }
 
 std::string format_db(double db) {
@@ -148,7 +162,6 @@ std::string format_number(double value, int decimals) {
         std::snprintf(buf, sizeof buf, "%.6g", value);
     return buf;
 }
-
 
 namespace {
 // A change by rounding that a listener or a reader of the file might care
@@ -180,11 +193,12 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
         std::string why;
         if (std::isfinite(g) && g > gmax)
             why = " is above " + format_db(gmax) +
-                  (band.type == BandType::peak
-                       ? ", the largest boost whose peaking coefficient words cannot saturate (b0 and b2 reach "
-                         "the 32-bit limit beyond it)"
-                       : ", the largest boost whose shelving coefficient words cannot saturate (b1 reaches the "
-                         "32-bit limit beyond it)");
+                  (band.type == BandType::peak ? ", the largest boost whose peaking coefficient "
+                                                 "words cannot saturate (b0 and b2 reach "
+                                                 "the 32-bit limit beyond it)"
+                                               : ", the largest boost whose shelving coefficient "
+                                                 "words cannot saturate (b1 reaches the "
+                                                 "32-bit limit beyond it)");
         else
             why = " is out of range";
         errors.push_back({at.gain, std::string(band_type_name(band.type)) + " gain " +
@@ -199,14 +213,15 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
     const double q = band.q;
     if (band.type == BandType::peak || q_given) {
         if (!std::isfinite(q) || q <= 0.0) {
-            errors.push_back({at.q, "Q " + format_number(q, 2) +
-                                        " is not positive; accepted 0.1 to 100"});
+            errors.push_back(
+                {at.q, "Q " + format_number(q, 2) + " is not positive; accepted 0.1 to 100"});
             return;
         }
     }
     if (!rounded) {
         if (q_given && q > limits::max_q)
-            errors.push_back({at.q, "Q " + format_number(q, 3) + " is out of range; accepted up to 100"});
+            errors.push_back(
+                {at.q, "Q " + format_number(q, 3) + " is out of range; accepted up to 100"});
         return;
     }
     if (band.type == BandType::peak) {
@@ -229,10 +244,11 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
 void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &errors,
                        std::vector<Diagnostic> &moved, bool preamp) {
     if (!std::isfinite(db) || std::fabs(db) > limits::master_gain_abs_db) {
-        errors.push_back({at, "master gain " + format_number(db, 2) + " dB is out of range; accepted " +
+        errors.push_back({at, "master gain " + format_number(db, 2) +
+                                  " dB is out of range; accepted " +
                                   format_number(-limits::master_gain_abs_db, 0) + " to +" +
-                                  format_number(limits::master_gain_abs_db, 0) + " dB (the library uses " +
-                                  master_gain_range_text() + ")"});
+                                  format_number(limits::master_gain_abs_db, 0) +
+                                  " dB (the library uses " + master_gain_range_text() + ")"});
         return;
     }
     const double applied = master_gain_applied_db(to_tenths(db));
@@ -240,10 +256,13 @@ void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &e
                                   " after the library unless asked for the library's level";
     if (db < limits::master_gain_low_db - 0.05 || db > limits::master_gain_high_db + 0.05) {
         if (preamp)
-            moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage clamps it to " +
-                                     master_gain_range_text() + " and applies " + format_db(applied) + delivered});
+            moved.push_back({at, "preamp " + format_db(db) +
+                                     ": the device's gain stage clamps it to " +
+                                     master_gain_range_text() + " and applies " +
+                                     format_db(applied) + delivered});
         else
-            moved.push_back({at, "master gain " + format_db(db) + " is clamped by the library to the range " +
+            moved.push_back({at, "master gain " + format_db(db) +
+                                     " is clamped by the library to the range " +
                                      master_gain_range_text()});
         return;
     }
@@ -251,21 +270,23 @@ void check_master_gain(double db, const Location &at, std::vector<Diagnostic> &e
     const double headroom = limits::master_gain_headroom_db;
     if (std::fabs(applied - (db - headroom)) < 0.05) return;
     if (preamp) {
-        moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage applies " + format_db(applied) +
-                                 " (" + format_number(headroom, 0) + " dB of headroom, in 0.5 dB steps toward 0 dB)" +
-                                 delivered});
+        moved.push_back({at, "preamp " + format_db(db) + ": the device's gain stage applies " +
+                                 format_db(applied) + " (" + format_number(headroom, 0) +
+                                 " dB of headroom, in 0.5 dB steps toward 0 dB)" + delivered});
         return;
     }
     moved.push_back({at, "master gain " + format_db(db) + " is applied as " + format_db(applied) +
-                             ": the gain stage takes " + format_number(headroom, 0) + " dB of headroom (" +
-                             format_db(db - headroom) + ") and moves in 0.5 dB steps, toward 0 dB"});
+                             ": the gain stage takes " + format_number(headroom, 0) +
+                             " dB of headroom (" + format_db(db - headroom) +
+                             ") and moves in 0.5 dB steps, toward 0 dB"});
 }
 
 }  // namespace detail
 
 bool looks_like_config(const std::string &path, std::string_view text) {
     auto ext = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (ext == ".json") return true;
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
@@ -276,7 +297,8 @@ bool looks_like_config(const std::string &path, std::string_view text) {
 
 bool looks_like_camilladsp(const std::string &path, std::string_view text) {
     std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (lower.ends_with(".yml") || lower.ends_with(".yaml")) return true;
     // A top-level key of a CamillaDSP configuration at the start of a line;
     // Equalizer APO's commands are "Filter:", never "filters:".
@@ -289,7 +311,8 @@ bool looks_like_camilladsp(const std::string &path, std::string_view text) {
     return false;
 }
 
-Result read_settings_file(const std::string &path, FileKind kind, int rate, std::optional<double> max_error_db) {
+Result read_settings_file(const std::string &path, FileKind kind, int rate,
+                          std::optional<double> max_error_db) {
     std::string text;
     if (auto problem = read_settings_text(path, text)) {
         Result r;
@@ -297,7 +320,8 @@ Result read_settings_file(const std::string &path, FileKind kind, int rate, std:
         r.errors.push_back(*problem);
         return r;
     }
-    const bool json = kind == FileKind::automatic ? looks_like_config(path, text) : kind == FileKind::config;
+    const bool json =
+        kind == FileKind::automatic ? looks_like_config(path, text) : kind == FileKind::config;
     if (json) return read_config(text, path, rate, max_error_db);
     if (looks_like_camilladsp(path, text)) return read_camilladsp(text, path, rate, max_error_db);
     return read_import(text, path, rate, max_error_db);
@@ -309,7 +333,8 @@ void check_stream(const Settings &settings, int sample_rate, int channel_count,
     // GStreamer element and the ALSA and LV2 plug-ins.
     for (const auto &g : settings.groups) {
         for (const auto &b : g.bands) {
-            if (!(b.freq_hz < limits::max_freq_hz)) continue;  // out of range whatever the rate: reported
+            if (!(b.freq_hz < limits::max_freq_hz))
+                continue;  // out of range whatever the rate: reported
             const peq_band rb = to_record_band(b);
             char message[640];
             if (peq_host_band_check(sample_rate, &rb, message, sizeof message) != PEQ_HOST_BAND_OK)
@@ -320,7 +345,8 @@ void check_stream(const Settings &settings, int sample_rate, int channel_count,
         for (int c : *settings.channels) {
             if (c >= channel_count) {
                 errors.push_back({settings.channels_where,
-                                  "channel " + std::to_string(c + 1) + " does not exist: the audio has " +
+                                  "channel " + std::to_string(c + 1) +
+                                      " does not exist: the audio has " +
                                       std::to_string(channel_count) + " channel" +
                                       (channel_count == 1 ? "" : "s") + "; accepted 1 to " +
                                       std::to_string(channel_count)});
@@ -329,7 +355,9 @@ void check_stream(const Settings &settings, int sample_rate, int channel_count,
     }
 }
 
-int32_t zero_phase_record_gain(int32_t tenths) { return peq_host_zero_phase_gain(tenths); }
+int32_t zero_phase_record_gain(int32_t tenths) {
+    return peq_host_zero_phase_gain(tenths);
+}
 
 std::vector<Diagnostic> zero_phase_gain_warnings(const Settings &settings) {
     std::vector<Diagnostic> out;
@@ -339,10 +367,11 @@ std::vector<Diagnostic> zero_phase_gain_warnings(const Settings &settings) {
             const int32_t t = to_tenths(b.gain_db);
             const double delivered = 2 * zero_phase_record_gain(t) / 10.0;
             if (std::fabs(delivered - b.gain_db) >= 0.05 - 1e-9)
-                out.push_back({b.where, "in zero-phase mode the band runs twice at half its gain, " +
-                                            detail::format_db(zero_phase_record_gain(t) / 10.0) + " to the record's 0.1 dB: " +
-                                            detail::format_db(b.gain_db) + " is delivered as " +
-                                            detail::format_db(delivered)});
+                out.push_back(
+                    {b.where, "in zero-phase mode the band runs twice at half its gain, " +
+                                  detail::format_db(zero_phase_record_gain(t) / 10.0) +
+                                  " to the record's 0.1 dB: " + detail::format_db(b.gain_db) +
+                                  " is delivered as " + detail::format_db(delivered)});
         }
     return out;
 }

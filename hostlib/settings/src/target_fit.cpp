@@ -26,7 +26,9 @@ struct Param {
     double lf, g, lq;  // log frequency, dB, log Q (peaks)
 };
 
-int param_count(const Param &p) { return p.type == BandType::peak ? 3 : 2; }
+int param_count(const Param &p) {
+    return p.type == BandType::peak ? 3 : 2;
+}
 
 CookbookFilter filter_of(const Param &p) {
     CookbookFilter f;
@@ -115,10 +117,13 @@ struct Fitter {
         // Only while the bands find their places: the powers above 2 aim at
         // the largest error alone.
         const double gain_cost = p == 2.0 ? 0.03 : 0.0;
-        auto errors = [&](const std::vector<double> &r, double scale, const std::vector<Param> &bs) {
+        auto errors = [&](const std::vector<double> &r, double scale,
+                          const std::vector<Param> &bs) {
             std::vector<double> e;
             e.reserve(r.size() + nb);
-            for (double x : r) e.push_back(p == 2.0 ? -x : -x * std::pow(std::fabs(x) / scale + 1e-12, (p - 2.0) / 2.0));
+            for (double x : r)
+                e.push_back(
+                    p == 2.0 ? -x : -x * std::pow(std::fabs(x) / scale + 1e-12, (p - 2.0) / 2.0));
             for (size_t k = first; k < last; ++k) e.push_back(gain_cost * bs[k].g);
             return e;
         };
@@ -231,7 +236,8 @@ struct Fitter {
             if (lo == 0 || hi + 1 == m) bw *= 2;  // one side reached the end
             bw = std::clamp(bw, 0.1, 4.0);
             const double q = std::sqrt(std::exp2(bw)) / (std::exp2(bw) - 1.0);
-            candidates.push_back({BandType::peak, std::log(grid.freq_hz[peak]), r[peak], std::log(q)});
+            candidates.push_back(
+                {BandType::peak, std::log(grid.freq_hz[peak]), r[peak], std::log(q)});
         }
         for (bool low : {true, false}) {
             // A shelf whose midpoint lies where the error at that end has halved.
@@ -241,7 +247,8 @@ struct Fitter {
                 while (i + 1 < m && std::fabs(r[i]) > std::fabs(g) / 2 && r[i] * g > 0) ++i;
             else
                 while (i > 0 && std::fabs(r[i]) > std::fabs(g) / 2 && r[i] * g > 0) --i;
-            candidates.push_back({low ? BandType::low_shelf : BandType::high_shelf, std::log(grid.freq_hz[i]), g, 0});
+            candidates.push_back({low ? BandType::low_shelf : BandType::high_shelf,
+                                  std::log(grid.freq_hz[i]), g, 0});
         }
         double best = 1e300;
         Param chosen = candidates[0];
@@ -272,7 +279,8 @@ struct Fitter {
 
 }  // namespace
 
-std::vector<CookbookFilter> fit_cookbook_family(const std::function<double(double)> &target_db, int max_bands, int rate) {
+std::vector<CookbookFilter> fit_cookbook_family(const std::function<double(double)> &target_db,
+                                                int max_bands, int rate) {
     Fitter fit(target_db, rate);
     constexpr double good_enough_db = 0.02;
     double err = Fitter::max_abs(fit.target);
@@ -284,7 +292,8 @@ std::vector<CookbookFilter> fit_cookbook_family(const std::function<double(doubl
     // A band may sit where it does little: try each in turn at the largest
     // error instead, weakest first, keeping every move that helps.
     constexpr double settled_db = 0.05;
-    for (int attempts = 0, k = 0; err > settled_db && attempts < 2 * max_bands && !fit.bands.empty(); ++attempts) {
+    for (int attempts = 0, k = 0;
+         err > settled_db && attempts < 2 * max_bands && !fit.bands.empty(); ++attempts) {
         std::vector<size_t> order(fit.bands.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {

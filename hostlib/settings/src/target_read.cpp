@@ -24,7 +24,8 @@ std::vector<std::string> fields(std::string_view line, bool semicolon_pairs) {
     std::vector<std::string> out;
     std::string cur;
     for (char c : line) {
-        const bool sep = std::isspace(static_cast<unsigned char>(c)) || c == ',' || (!semicolon_pairs && c == ';');
+        const bool sep = std::isspace(static_cast<unsigned char>(c)) || c == ',' ||
+                         (!semicolon_pairs && c == ';');
         if (sep) {
             if (!cur.empty()) out.push_back(cur);
             cur.clear();
@@ -40,7 +41,8 @@ std::vector<std::string> fields(std::string_view line, bool semicolon_pairs) {
 bool finish(TargetCurve &t, const Location &at, std::vector<Diagnostic> &errors) {
     std::vector<size_t> order(t.freq_hz.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return t.freq_hz[a] < t.freq_hz[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return t.freq_hz[a] < t.freq_hz[b]; });
     TargetCurve s;
     for (size_t i : order) {
         if (!s.freq_hz.empty() && s.freq_hz.back() == t.freq_hz[i]) {
@@ -72,9 +74,11 @@ struct Points {
         ++total;
         std::string problem;
         if (!(f > 0.0) || f > 1e6)
-            problem = "frequency " + detail::format_number(f, 2) + " Hz is out of range; accepted above 0 Hz";
+            problem = "frequency " + detail::format_number(f, 2) +
+                      " Hz is out of range; accepted above 0 Hz";
         else if (std::fabs(db) > limits::max_target_db)
-            problem = "gain " + detail::format_number(db, 2) + " dB is out of range; accepted -60 to +60 dB";
+            problem = "gain " + detail::format_number(db, 2) +
+                      " dB is out of range; accepted -60 to +60 dB";
         if (db > limits::max_target_db / 2) ++loud;
         if (problem.empty()) {
             out.freq_hz.push_back(f);
@@ -89,24 +93,27 @@ struct Points {
     bool report(const std::string &file) {
         if (bad == 0) return true;
         if (bad > 1 && 2 * loud > total) {
-            errors.push_back({first_bad->where,
-                              std::to_string(loud) + " of the " + std::to_string(total) + " points of " + file +
-                                  " are above +30 dB: these are absolute levels (a measurement's SPL, as REW "
-                                  "exports it), not a target in dB around 0; give the correction to apply, e.g. "
-                                  "the target minus the measurement, normalised to 0 dB at 1 kHz"});
+            errors.push_back(
+                {first_bad->where,
+                 std::to_string(loud) + " of the " + std::to_string(total) + " points of " + file +
+                     " are above +30 dB: these are absolute levels (a measurement's SPL, as REW "
+                     "exports it), not a target in dB around 0; give the correction to apply, e.g. "
+                     "the target minus the measurement, normalised to 0 dB at 1 kHz"});
             return false;
         }
         errors.push_back(*first_bad);
         if (bad > 1)
-            errors.push_back({Location{}, std::to_string(bad - 1) + " more point" + (bad == 2 ? "" : "s") + " of " +
-                                              file + " out of range"});
+            errors.push_back({Location{}, std::to_string(bad - 1) + " more point" +
+                                              (bad == 2 ? "" : "s") + " of " + file +
+                                              " out of range"});
         return false;
     }
 };
 
 }  // namespace
 
-bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &out, std::vector<Diagnostic> &errors) {
+bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &out,
+                      std::vector<Diagnostic> &errors) {
     out = {};
     const size_t before = errors.size();
     Points points(out, errors);
@@ -121,8 +128,9 @@ bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &
         if (pair.empty()) continue;
         double f, db;
         if (pair.size() != 2 || !number(pair[0], f) || !number(pair[1], db)) {
-            errors.push_back({at, "GraphicEQ point " + std::to_string(index) +
-                                      " is not a frequency and a gain, as in \"GraphicEQ: 20 -1.5; 25 -1.2\""});
+            errors.push_back(
+                {at, "GraphicEQ point " + std::to_string(index) +
+                         " is not a frequency and a gain, as in \"GraphicEQ: 20 -1.5; 25 -1.2\""});
             continue;
         }
         points.add(f, db, at);
@@ -131,7 +139,8 @@ bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &
     return errors.size() == before && finish(out, at, errors);
 }
 
-bool parse_target(std::string_view text, const std::string &file, TargetCurve &out, std::vector<Diagnostic> &errors) {
+bool parse_target(std::string_view text, const std::string &file, TargetCurve &out,
+                  std::vector<Diagnostic> &errors) {
     out = {};
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const size_t before = errors.size();
@@ -149,10 +158,13 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
         const size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
             std::string head(line.substr(0, colon));
-            std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return std::toupper(c); });
-            head.erase(std::remove_if(head.begin(), head.end(), [](unsigned char c) { return std::isspace(c); }),
+            std::transform(head.begin(), head.end(), head.begin(),
+                           [](unsigned char c) { return std::toupper(c); });
+            head.erase(std::remove_if(head.begin(), head.end(),
+                                      [](unsigned char c) { return std::isspace(c); }),
                        head.end());
-            if (head == "GRAPHICEQ") return parse_graphic_eq(line.substr(colon + 1), at, out, errors);
+            if (head == "GRAPHICEQ")
+                return parse_graphic_eq(line.substr(colon + 1), at, out, errors);
         }
         const auto cols = fields(line, false);
         double f, db;
@@ -164,17 +176,19 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
     points.report(file);
     if (errors.size() != before) return false;
     if (out.freq_hz.empty()) {
-        errors.push_back({Location{}, "no target curve in " + file +
-                                          ": expected a GraphicEQ line or lines of frequency and dB"});
+        errors.push_back(
+            {Location{}, "no target curve in " + file +
+                             ": expected a GraphicEQ line or lines of frequency and dB"});
         return false;
     }
     return finish(out, Location{file, 0, 0, {}}, errors);
 }
 
-bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at, TargetCurve &sum,
-                std::vector<Diagnostic> &errors) {
+bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at,
+                TargetCurve &sum, std::vector<Diagnostic> &errors) {
     sum = {};
-    for (const auto *c : curves) sum.freq_hz.insert(sum.freq_hz.end(), c->freq_hz.begin(), c->freq_hz.end());
+    for (const auto *c : curves)
+        sum.freq_hz.insert(sum.freq_hz.end(), c->freq_hz.begin(), c->freq_hz.end());
     std::sort(sum.freq_hz.begin(), sum.freq_hz.end());
     sum.freq_hz.erase(std::unique(sum.freq_hz.begin(), sum.freq_hz.end()), sum.freq_hz.end());
     for (double f : sum.freq_hz) {
@@ -182,14 +196,16 @@ bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &
         for (const auto *c : curves) db += c->at(f);
         sum.gain_db.push_back(db);
     }
-    const auto worst = std::max_element(sum.gain_db.begin(), sum.gain_db.end(),
-                                        [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    const auto worst =
+        std::max_element(sum.gain_db.begin(), sum.gain_db.end(),
+                         [](double a, double b) { return std::fabs(a) < std::fabs(b); });
     if (worst == sum.gain_db.end() || std::fabs(*worst) <= limits::max_target_db) return true;
     const size_t k = static_cast<size_t>(worst - sum.gain_db.begin());
-    errors.push_back({at, std::to_string(curves.size()) + " GraphicEQ lines on the same channels add up to " +
-                              detail::format_db(*worst) + " at " + detail::format_number(sum.freq_hz[k], 1) +
-                              " Hz, beyond the " + detail::format_number(limits::max_target_db, 0) +
-                              " dB a target curve may reach; lower or remove a line"});
+    errors.push_back(
+        {at, std::to_string(curves.size()) + " GraphicEQ lines on the same channels add up to " +
+                 detail::format_db(*worst) + " at " + detail::format_number(sum.freq_hz[k], 1) +
+                 " Hz, beyond the " + detail::format_number(limits::max_target_db, 0) +
+                 " dB a target curve may reach; lower or remove a line"});
     return false;
 }
 

@@ -10,9 +10,9 @@
 
 namespace peq_settings {
 
-std::vector<CookbookFilter> fit_cookbook_family(const std::function<double(double)> &target_db, int max_bands,
-                                                int rate);
-TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::function<double(double)> &target_db,
-                       int rate);
+std::vector<CookbookFilter> fit_cookbook_family(const std::function<double(double)> &target_db,
+                                                int max_bands, int rate);
+TargetFit fit_on_words(const std::vector<CookbookFilter> &filters,
+                       const std::function<double(double)> &target_db, int rate);
 
 }  // namespace peq_settings

@@ -11,12 +11,13 @@
 
 namespace peq_settings {
 
-TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::function<double(double)> &target_db,
-                       int rate) {
+TargetFit fit_on_words(const std::vector<CookbookFilter> &filters,
+                       const std::function<double(double)> &target_db, int rate) {
     std::vector<peq_band> rec;
     // The continuous search kept to bands the rate runs; their rounding
     // stays there too.
-    for (const auto &f : filters) rec.push_back(detail::runnable_band(record_band_of(f, rate), rate));
+    for (const auto &f : filters)
+        rec.push_back(detail::runnable_band(record_band_of(f, rate), rate));
     // On a finer grid than the continuous search's.
     const Grid g = fit_grid(rate, 400);
     std::vector<double> want_g;
@@ -38,7 +39,8 @@ TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::fu
             const auto rest = chain_without(k);
             auto cost = [&](const peq_band &b) {
                 // A 0 dB band is dropped below; any other must run.
-                if (b.gain != 0 && !detail::runs(b, rate)) return std::numeric_limits<double>::infinity();
+                if (b.gain != 0 && !detail::runs(b, rate))
+                    return std::numeric_limits<double>::infinity();
                 auto sum = magnitude_db(record_biquad(rate, b), g);
                 for (size_t i = 0; i < sum.size(); ++i) sum[i] += rest[i];
                 return detail::error_stats(sum, want_g).cost();
@@ -47,7 +49,8 @@ TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::fu
             // between the grid's points.
             auto limits = detail::record_limits(rec[k].type, rate);
             limits.q_min = std::max(limits.q_min, static_cast<int32_t>(std::lround(q0[k] / 1.25)));
-            limits.q_max = std::min(limits.q_max, static_cast<int32_t>(std::lround(q0[k] * 1.25)) + 1);
+            limits.q_max =
+                std::min(limits.q_max, static_cast<int32_t>(std::lround(q0[k] * 1.25)) + 1);
             double c = 0;
             const peq_band best = detail::search_band(rec[k], limits, cost, c);
             if (best.fc != rec[k].fc || best.gain != rec[k].gain || best.q != rec[k].q) {
@@ -59,8 +62,10 @@ TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::fu
         if (!changed) break;
     }
     // Bands that round to nothing are dropped.
-    rec.erase(std::remove_if(rec.begin(), rec.end(), [](const peq_band &b) { return b.gain == 0; }), rec.end());
-    std::sort(rec.begin(), rec.end(), [](const peq_band &a, const peq_band &b) { return a.fc < b.fc; });
+    rec.erase(std::remove_if(rec.begin(), rec.end(), [](const peq_band &b) { return b.gain == 0; }),
+              rec.end());
+    std::sort(rec.begin(), rec.end(),
+              [](const peq_band &a, const peq_band &b) { return a.fc < b.fc; });
 
     TargetFit out;
     out.bands = rec;
@@ -73,6 +78,5 @@ TargetFit fit_on_words(const std::vector<CookbookFilter> &filters, const std::fu
     out.rms_error_db = stats.rms;
     return out;
 }
-
 
 }  // namespace peq_settings

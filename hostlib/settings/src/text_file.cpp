@@ -28,7 +28,9 @@ const char *kind_of(mode_t mode) {
     return "not a regular file";
 }
 
-Diagnostic about(const std::string &path, const std::string &what) { return {Location{}, path + " " + what}; }
+Diagnostic about(const std::string &path, const std::string &what) {
+    return {Location{}, path + " " + what};
+}
 
 // Line and column (from 1) of a byte offset.
 void position(std::string_view text, size_t byte, int &line, int &column) {
@@ -73,7 +75,8 @@ size_t overflowing_number(std::string_view t) {
             i = past;
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             const size_t start = i;
-            while (i < t.size() && (std::strchr("+-.eE", t[i]) || (t[i] >= '0' && t[i] <= '9'))) ++i;
+            while (i < t.size() && (std::strchr("+-.eE", t[i]) || (t[i] >= '0' && t[i] <= '9')))
+                ++i;
             const std::string token(t.substr(start, i - start));
             if (!std::isfinite(std::strtod(token.c_str(), nullptr))) return start;
         } else {
@@ -125,9 +128,12 @@ std::optional<DuplicateKey> duplicate_key(std::string_view t) {
         } else if (const size_t past = skip_string_or_comment(t, i); past != i) {
             i = past;
         } else {
-            if (c == '{' || c == '[') open.push_back({c == '{', c == '{', {}});
-            else if ((c == '}' || c == ']') && !open.empty()) open.pop_back();
-            else if (c == ',' && !open.empty() && open.back().object) open.back().key_next = true;
+            if (c == '{' || c == '[')
+                open.push_back({c == '{', c == '{', {}});
+            else if ((c == '}' || c == ']') && !open.empty())
+                open.pop_back();
+            else if (c == ',' && !open.empty() && open.back().object)
+                open.back().key_next = true;
             ++i;
         }
     }
@@ -141,7 +147,8 @@ std::optional<Diagnostic> read_settings_text(const std::string &path, std::strin
     // O_NONBLOCK: opening a FIFO without a writer must not hang; it is
     // refused below anyway.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return about(path, std::string("cannot be opened for reading: ") + std::strerror(errno));
+    if (fd < 0)
+        return about(path, std::string("cannot be opened for reading: ") + std::strerror(errno));
     struct stat st {};
     std::optional<Diagnostic> problem;
     if (::fstat(fd, &st) != 0) {
@@ -167,14 +174,16 @@ std::optional<Diagnostic> read_settings_text(const std::string &path, std::strin
             got += static_cast<size_t>(n);
         }
         text.resize(got);
-        if (!problem && got > max_settings_file_bytes) problem = about(path, "is larger than 1 MiB: not a settings file");
+        if (!problem && got > max_settings_file_bytes)
+            problem = about(path, "is larger than 1 MiB: not a settings file");
     }
     ::close(fd);
     if (problem) text.clear();
     return problem;
 }
 
-std::optional<Diagnostic> parse_json_text(std::string_view text, const std::string &file, nlohmann::json &out) {
+std::optional<Diagnostic> parse_json_text(std::string_view text, const std::string &file,
+                                          nlohmann::json &out) {
     Location where{file, 0, 0, {}};
     // The parser takes a NUL byte for the end of the text and would drop
     // everything after it without a word.
@@ -183,7 +192,8 @@ std::optional<Diagnostic> parse_json_text(std::string_view text, const std::stri
         return Diagnostic{where, "invalid JSON: a NUL byte; a settings file is text"};
     }
     try {
-        out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, /*ignore_comments=*/true);
+        out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true,
+                                    /*ignore_comments=*/true);
         // The parser keeps the last of two equal keys: a value silently lost.
         const auto twice = duplicate_key(text);
         if (!twice) return std::nullopt;
@@ -216,9 +226,11 @@ std::optional<Diagnostic> parse_json_text(std::string_view text, const std::stri
         if (at != std::string_view::npos) position(text, at, where.line, where.column);
         size_t end = at == std::string_view::npos ? 0 : at;
         while (end < text.size() && std::strchr("+-.eE0123456789", text[end])) ++end;
-        const std::string token = at == std::string_view::npos ? std::string() : std::string(text.substr(at, end - at));
-        return Diagnostic{where, "invalid JSON: the number " + token +
-                                     " is out of range (beyond about 1.8e308); give a finite value"};
+        const std::string token =
+            at == std::string_view::npos ? std::string() : std::string(text.substr(at, end - at));
+        return Diagnostic{where,
+                          "invalid JSON: the number " + token +
+                              " is out of range (beyond about 1.8e308); give a finite value"};
     }
 }
 
@@ -237,9 +249,12 @@ std::string printable_utf8(std::string_view t) {
         // (no overlong forms, no surrogates, nothing beyond U+10FFFF).
         size_t n = 0;
         unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) n = 2;
-        else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
         bool ok = n > 0 && i + n <= t.size();
         for (size_t k = 1; ok && k < n; ++k) {
             const auto b = static_cast<unsigned char>(t[i + k]);

@@ -52,7 +52,8 @@ struct Pcm {
             snd_pcm_hw_params_set_channels(pcm, hw, kChannels) < 0 ||
             snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
             snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) < 0 ||
-            snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) < 0 || snd_pcm_hw_params(pcm, hw) < 0) {
+            snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) < 0 ||
+            snd_pcm_hw_params(pcm, hw) < 0) {
             snd_pcm_close(pcm);
             pcm = nullptr;
         }
@@ -106,10 +107,12 @@ TEST_P(Transfer, PlaysWithoutAllocatingOrOpeningFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, Transfer,
-                         ::testing::Values(SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED),
+                         ::testing::Values(SND_PCM_ACCESS_RW_INTERLEAVED,
+                                           SND_PCM_ACCESS_MMAP_INTERLEAVED),
                          [](const auto &param_info) {
-                             return param_info.param == SND_PCM_ACCESS_RW_INTERLEAVED ? std::string("ReadWrite")
-                                                                                : std::string("Mmap");
+                             return param_info.param == SND_PCM_ACCESS_RW_INTERLEAVED
+                                        ? std::string("ReadWrite")
+                                        : std::string("Mmap");
                          });
 
 }  // namespace

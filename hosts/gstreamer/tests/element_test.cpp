@@ -48,7 +48,7 @@ std::vector<T> make_signal(int channels, int frames, uint32_t seed) {
 
 // The library through its entry points, one instance, frames as given.
 class Reference {
-public:
+  public:
     Reference(int bits, int channels, int rate) : channels_(channels) {
         peq_query_ppp_mem(&desc_);
         block_.resize(static_cast<size_t>(desc_.block_size) / sizeof(uint64_t) + 1);
@@ -80,7 +80,7 @@ public:
         return false;
     }
 
-private:
+  private:
     int channels_;
     peq_ppp_desc desc_{};
     std::vector<uint64_t> block_;
@@ -89,13 +89,14 @@ private:
 };
 
 std::string caps_for(int bits, int channels, int rate) {
-    return "audio/x-raw,format=" + std::string(bits == 16 ? "S16LE" : "S32LE") + ",rate=" + std::to_string(rate) +
-           ",channels=" + std::to_string(channels) + ",layout=interleaved";
+    return "audio/x-raw,format=" + std::string(bits == 16 ? "S16LE" : "S32LE") +
+           ",rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels) +
+           ",layout=interleaved";
 }
 
 // The element between the harness's pads.
 class Element {
-public:
+  public:
     Element(int bits, int channels, int rate, const Settings &s)
         : h_(gst_harness_new("peq")), channels_(channels), rate_(rate) {
         set(s);
@@ -107,8 +108,8 @@ public:
 
     void set(const Settings &s) {
         g_object_set(h_->element, "scene", s.scene, "master-gain", s.master_gain, "zero-phase",
-                     static_cast<gboolean>(s.zero_phase), "max-updates", s.max_updates, "channel-mask",
-                     s.channel_mask, nullptr);
+                     static_cast<gboolean>(s.zero_phase), "max-updates", s.max_updates,
+                     "channel-mask", s.channel_mask, nullptr);
     }
     void set_caps(int bits, int channels, int rate) {
         channels_ = channels;
@@ -125,7 +126,8 @@ public:
         const gsize bytes = static_cast<gsize>(frames) * channels_ * sizeof(T);
         GstBuffer *buf = gst_buffer_new_memdup(data, bytes);
         GST_BUFFER_PTS(buf) = gst_util_uint64_scale_int(pushed_, GST_SECOND, rate_);
-        GST_BUFFER_DURATION(buf) = gst_util_uint64_scale_int(pushed_ + frames, GST_SECOND, rate_) - GST_BUFFER_PTS(buf);
+        GST_BUFFER_DURATION(buf) =
+            gst_util_uint64_scale_int(pushed_ + frames, GST_SECOND, rate_) - GST_BUFFER_PTS(buf);
         pushed_ += frames;
         ASSERT_EQ(gst_harness_push(h_, buf), GST_FLOW_OK);
     }
@@ -146,7 +148,8 @@ public:
         std::vector<T> out;
         while (GstBuffer *buf = gst_harness_try_pull(h_)) {
             const uint64_t pos = out.size() / static_cast<size_t>(channels_) + pulled_base_;
-            EXPECT_EQ(GST_BUFFER_PTS(buf), gst_util_uint64_scale_int(pos, GST_SECOND, rate_)) << "at sample " << pos;
+            EXPECT_EQ(GST_BUFFER_PTS(buf), gst_util_uint64_scale_int(pos, GST_SECOND, rate_))
+                << "at sample " << pos;
             GstMapInfo map;
             gst_buffer_map(buf, &map, GST_MAP_READ);
             const T *s = reinterpret_cast<const T *>(map.data);
@@ -159,7 +162,7 @@ public:
     }
     void restart_timeline() { pulled_base_ = 0; }
 
-private:
+  private:
     GstHarness *h_;
     int channels_, rate_;
     uint64_t pushed_ = 0;
@@ -168,7 +171,8 @@ private:
 
 // Runs the reference over v in frames of at most kFrame per buffer of `sizes`.
 template <class T>
-void run_in_buffers(Reference &ref, std::vector<T> &v, int channels, const std::vector<int> &sizes) {
+void run_in_buffers(Reference &ref, std::vector<T> &v, int channels,
+                    const std::vector<int> &sizes) {
     size_t at = 0;
     for (int n : sizes) {
         for (int off = 0; off < n; off += kFrame) {
@@ -190,7 +194,8 @@ void expect_same(const std::vector<T> &got, const std::vector<T> &want, const ch
     size_t diff = 0;
     for (size_t i = 0; i < got.size(); ++i) diff += got[i] != want[i];
     EXPECT_EQ(diff, 0u) << what << ": first difference at sample "
-                        << (std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin());
+                        << (std::mismatch(got.begin(), got.end(), want.begin()).first -
+                            got.begin());
 }
 
 class ElementTest : public ::testing::TestWithParam<int> {};
@@ -214,8 +219,10 @@ void real_time_any_buffer_size(int bits) {
 }
 
 TEST_P(ElementTest, RealTimeFiltersAnyBufferSizeInFrames) {
-    if (GetParam() == 16) real_time_any_buffer_size<int16_t>(16);
-    else real_time_any_buffer_size<int32_t>(32);
+    if (GetParam() == 16)
+        real_time_any_buffer_size<int16_t>(16);
+    else
+        real_time_any_buffer_size<int32_t>(32);
 }
 
 // A property set between buffers takes effect at the next buffer's first
@@ -242,7 +249,8 @@ TEST(Element, PropertyChangeTakesEffectAtTheNextFrame) {
         Element el(16, C, 48000, before);
         el.push_in(in, std::vector<int>(at, kFrame));
         el.set(after);
-        el.push_in(std::vector<int16_t>(in.begin() + at * kFrame * C, in.end()), std::vector<int>(frames - at, kFrame));
+        el.push_in(std::vector<int16_t>(in.begin() + at * kFrame * C, in.end()),
+                   std::vector<int>(frames - at, kFrame));
         el.eos();
         auto got = el.pull<int16_t>();
 
@@ -303,16 +311,20 @@ void zero_phase_complete(int bits, unsigned mask, bool drain) {
     std::vector<T> want(in.size());
     for (int k = 0; k < total; ++k)
         for (int c = 0; c < C; ++c)
-            want[static_cast<size_t>(k) * C + c] = lib[static_cast<size_t>(k + ((mask >> c & 1) ? N : 0)) * C + c];
+            want[static_cast<size_t>(k) * C + c] =
+                lib[static_cast<size_t>(k + ((mask >> c & 1) ? N : 0)) * C + c];
     expect_same(got, want, "zero phase");
 }
 
 TEST_P(ElementTest, ZeroPhaseOutputIsCompleteAndAligned) {
     for (unsigned mask : {3u, 2u})
         for (bool drain : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "mask " << mask << (drain ? ", drain" : ", end of stream"));
-            if (GetParam() == 16) zero_phase_complete<int16_t>(16, mask, drain);
-            else zero_phase_complete<int32_t>(32, mask, drain);
+            SCOPED_TRACE(testing::Message()
+                         << "mask " << mask << (drain ? ", drain" : ", end of stream"));
+            if (GetParam() == 16)
+                zero_phase_complete<int16_t>(16, mask, drain);
+            else
+                zero_phase_complete<int32_t>(32, mask, drain);
         }
 }
 
@@ -358,16 +370,19 @@ TEST(Element, LatencyIsTwoFramesInZeroPhaseMode) {
     Element el(16, 2, 44100, s);
     EXPECT_EQ(gst_harness_query_latency(el.harness()), 0u);
     g_object_set(el.element(), "zero-phase", TRUE, nullptr);
-    EXPECT_EQ(gst_harness_query_latency(el.harness()), gst_util_uint64_scale_int(2 * 256, GST_SECOND, 44100));
+    EXPECT_EQ(gst_harness_query_latency(el.harness()),
+              gst_util_uint64_scale_int(2 * 256, GST_SECOND, 44100));
     g_object_set(el.element(), "frame-size", 1000u, nullptr);
-    EXPECT_EQ(gst_harness_query_latency(el.harness()), gst_util_uint64_scale_int(2 * 1000, GST_SECOND, 44100));
+    EXPECT_EQ(gst_harness_query_latency(el.harness()),
+              gst_util_uint64_scale_int(2 * 1000, GST_SECOND, 44100));
 }
 
 // A new rate on the caps reaches the same instance as a rate change: the
 // library regenerates its coefficients, with bypass frames.
 TEST(Element, RateChangeRunsTheRegenerationSweep) {
     const int C = 2, frames = 10;
-    auto a = make_signal<int16_t>(C, frames * kFrame, 1), b = make_signal<int16_t>(C, frames * kFrame, 2);
+    auto a = make_signal<int16_t>(C, frames * kFrame, 1),
+         b = make_signal<int16_t>(C, frames * kFrame, 2);
     Settings s;
     Element el(16, C, 48000, s);
     el.push_in(a, std::vector<int>(frames, kFrame));
@@ -394,11 +409,13 @@ TEST(Element, ConfigWithABandTheRateCannotRunLeavesTheSettings) {
     char path[] = "/tmp/peq_element_band_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
-    const std::string json = R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 30000, "gain_db": 6, "q": 1}]}]})";
+    const std::string json =
+        R"({"groups": [{"bands": [{"type": "peak", "freq_hz": 30000, "gain_db": 6, "q": 1}]}]})";
     ASSERT_EQ(write(fd, json.data(), json.size()), static_cast<ssize_t>(json.size()));
     close(fd);
     const int C = 2, frames = 8;
-    auto a = make_signal<int16_t>(C, frames * kFrame, 1), b = make_signal<int16_t>(C, frames * kFrame, 2);
+    auto a = make_signal<int16_t>(C, frames * kFrame, 1),
+         b = make_signal<int16_t>(C, frames * kFrame, 2);
     Settings s;
     Element el(16, C, 48000, s);
     el.push_in(a, std::vector<int>(frames, kFrame));
@@ -470,7 +487,8 @@ TEST(Element, FlushNewStreamAndNewFormatStartAFreshInstance) {
 TEST(Element, FloatInputFailsWithAClearMessage) {
     GError *error = nullptr;
     GstElement *pipe = gst_parse_launch(
-        "appsrc name=src format=time caps=audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved "
+        "appsrc name=src format=time "
+        "caps=audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved "
         "! peq scene=5 ! fakesink",
         &error);
     ASSERT_NE(pipe, nullptr) << (error ? error->message : "");
@@ -489,7 +507,8 @@ TEST(Element, FloatInputFailsWithAClearMessage) {
     gst_message_parse_error(msg, &gerror, &debug);
     EXPECT_STREQ(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg)), "peq0");
     EXPECT_TRUE(g_error_matches(gerror, GST_STREAM_ERROR, GST_STREAM_ERROR_FORMAT));
-    EXPECT_NE(std::string(gerror->message).find("(S16LE, S32LE), not F32LE"), std::string::npos) << gerror->message;
+    EXPECT_NE(std::string(gerror->message).find("(S16LE, S32LE), not F32LE"), std::string::npos)
+        << gerror->message;
     g_error_free(gerror);
     g_free(debug);
     gst_message_unref(msg);
@@ -503,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ElementTest, ::testing::Values(16, 32),
                          [](const auto &p) { return "S" + std::to_string(p.param) + "LE"; });
 
 class GstEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         setenv("GST_PLUGIN_PATH", PEQ_GST_PLUGIN_DIR, 1);
         setenv("GST_REGISTRY", PEQ_GST_REGISTRY, 1);
@@ -529,7 +548,8 @@ public:
             if (std::strcmp(G_OBJECT_TYPE_NAME(t->data), "GstLeaksTracer") != 0) continue;
             GstStructure *info = nullptr;
             g_signal_emit_by_name(t->data, "get-live-objects", &info);
-            const GValue *live = info ? gst_structure_get_value(info, "live-objects-list") : nullptr;
+            const GValue *live =
+                info ? gst_structure_get_value(info, "live-objects-list") : nullptr;
             const guint n = live ? gst_value_list_get_size(live) : 0u;
             std::string names;
             guint left = 0;
@@ -558,8 +578,12 @@ public:
 // reports; it is GLib's, allocated before the program starts. GLib has no
 // frame pointers, so only the slow unwinder sees where an allocation came
 // from and can tell that one from the element's.
-extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char *__lsan_default_suppressions() { return "leak:_dl_init\n"; }
+extern "C" const char *__asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:_dl_init\n";
+}
 #endif
 
 int main(int argc, char **argv) {

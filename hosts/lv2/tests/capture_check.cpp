@@ -65,7 +65,9 @@ int sine(int argc, char **argv) {
     const long n = std::lround(option(argc, argv, "--seconds") * rate);
     std::vector<int32_t> s(static_cast<size_t>(2 * n));
     for (long k = 0; k < n; ++k) {
-        const double v = std::round(a * std::sin(2 * pi * f * static_cast<double>(k) / rate) * 8388608.0) * 256.0;
+        const double v =
+            std::round(a * std::sin(2 * pi * f * static_cast<double>(k) / rate) * 8388608.0) *
+            256.0;
         s[2 * k] = s[2 * k + 1] = static_cast<int32_t>(v);
     }
     SF_INFO info{};
@@ -88,7 +90,8 @@ long first_sound(const Audio &a) {
 int compare(int argc, char **argv) {
     const Audio cap = read(argv[0]), ref = read(argv[1]);
     const double tol = option(argc, argv, "--tolerance");
-    if (cap.channels != ref.channels || cap.rate != ref.rate) die("the capture's format is not the reference's");
+    if (cap.channels != ref.channels || cap.rate != ref.rate)
+        die("the capture's format is not the reference's");
     const long c0 = first_sound(cap), r0 = first_sound(ref);
     if (c0 < 0 || r0 < 0) die("silence");
     // The lag near the first sounds that correlates best over 8192 frames.
@@ -102,7 +105,8 @@ int compare(int argc, char **argv) {
                 for (int c = 0; c < cap.channels; ++c) sum += cap.at(k + lag, c) * ref.at(k, c);
         if (sum > best_sum) best_sum = sum, best = lag;
     }
-    if (best < 0 || best + ref.frames() > cap.frames()) die("the capture does not hold the whole reference");
+    if (best < 0 || best + ref.frames() > cap.frames())
+        die("the capture does not hold the whole reference");
     int fail = 0;
     for (int c = 0; c < ref.channels; ++c) {
         double worst = 0;
@@ -112,8 +116,10 @@ int compare(int argc, char **argv) {
             if (d > worst) worst = d, at = k;
             if (d > tol && beyond++ == 0) first = k;
         }
-        std::printf("channel %d: lag %ld frames, largest difference %.0f of 2^31 (frame %ld), tolerance %.0f", c + 1,
-                    best, worst, at, tol);
+        std::printf(
+            "channel %d: lag %ld frames, largest difference %.0f of 2^31 (frame %ld), tolerance "
+            "%.0f",
+            c + 1, best, worst, at, tol);
         if (beyond) std::printf(", %ld frames beyond from frame %ld", beyond, first);
         std::printf("\n");
         fail |= worst > tol;
@@ -126,7 +132,8 @@ int transition(int argc, char **argv) {
     const double f = option(argc, argv, "--freq");
     const int ch = static_cast<int>(option(argc, argv, "--channel")) - 1;
     const long period = std::lround(a.rate / f);
-    if (std::fabs(static_cast<double>(period) * f - a.rate) > 1e-9) die("the frequency must divide the rate");
+    if (std::fabs(static_cast<double>(period) * f - a.rate) > 1e-9)
+        die("the frequency must divide the rate");
     const long begin = first_sound(a);
     if (begin < 0) die("silence");
     std::vector<double> level;  // dB of full scale, one period each
@@ -135,7 +142,8 @@ int transition(int argc, char **argv) {
     for (long k = begin + 4 * period; k + period <= end - 4 * period; k += period) {
         double sum = 0;
         for (long j = k; j < k + period; ++j) sum += a.at(j, ch) * a.at(j, ch);
-        level.push_back(20 * std::log10(std::sqrt(2 * sum / static_cast<double>(period)) / 2147483648.0));
+        level.push_back(
+            20 * std::log10(std::sqrt(2 * sum / static_cast<double>(period)) / 2147483648.0));
     }
     if (level.size() < 40) die("too short");
     const double before = level[5], after = level[level.size() - 5];
@@ -152,11 +160,13 @@ int transition(int argc, char **argv) {
     for (long k = begin + 4 * period; k < end - 4 * period; ++k)
         worst = std::max(worst, std::fabs(a.at(k, ch) - 2 * a.at(k - 1, ch) + a.at(k - 2, ch)));
     const long periods = first < 0 ? 0 : last - first + 1;
-    std::printf("level %.2f dB -> %.2f dB; transition %ld periods of %ld samples (%.1f ms); "
-                "largest second difference %.3f x a clean sine's\n",
-                before, after, periods, period, 1000.0 * static_cast<double>(periods * period) / a.rate, worst / clean);
-    std::printf("TRANSITION_SAMPLES=%ld\nSECOND_DIFFERENCE_RATIO=%.3f\nLEVEL_CHANGE_DB=%.2f\n", periods * period,
-                worst / clean, after - before);
+    std::printf(
+        "level %.2f dB -> %.2f dB; transition %ld periods of %ld samples (%.1f ms); "
+        "largest second difference %.3f x a clean sine's\n",
+        before, after, periods, period, 1000.0 * static_cast<double>(periods * period) / a.rate,
+        worst / clean);
+    std::printf("TRANSITION_SAMPLES=%ld\nSECOND_DIFFERENCE_RATIO=%.3f\nLEVEL_CHANGE_DB=%.2f\n",
+                periods * period, worst / clean, after - before);
     return 0;
 }
 

@@ -44,9 +44,9 @@ const std::vector<Band> kBands = {
 };
 
 const Case kCases[] = {
-    {"mono_scene", 1, 5, false, 0.0f},         {"stereo_scene", 2, 17, false, 1.0f},
-    {"mono_custom", 1, 0, false, -2.5f},       {"stereo_custom", 2, 0, false, 0.0f},
-    {"stereo_zero_phase", 2, 12, true, 0.0f},  {"mono_custom_zero_phase", 1, 0, true, -1.0f},
+    {"mono_scene", 1, 5, false, 0.0f},        {"stereo_scene", 2, 17, false, 1.0f},
+    {"mono_custom", 1, 0, false, -2.5f},      {"stereo_custom", 2, 0, false, 0.0f},
+    {"stereo_zero_phase", 2, 12, true, 0.0f}, {"mono_custom_zero_phase", 1, 0, true, -1.0f},
 };
 
 // Full-precision floats (more bits than a 32-bit sample keeps), with a few
@@ -57,25 +57,29 @@ std::vector<float> make_signal(int channels, int frames) {
     for (int k = 0; k < frames; ++k)
         for (int c = 0; c < channels; ++c) {
             seed = seed * 1664525u + 1013904223u;
-            v[static_cast<size_t>(k) * channels + c] = static_cast<float>(
-                0.3 * std::sin(0.011 * k * (c + 1)) + 0.2 * std::sin(0.27 * k) + 0.1 * (seed / 4294967296.0 - 0.5));
+            v[static_cast<size_t>(k) * channels + c] =
+                static_cast<float>(0.3 * std::sin(0.011 * k * (c + 1)) + 0.2 * std::sin(0.27 * k) +
+                                   0.1 * (seed / 4294967296.0 - 0.5));
         }
     for (int k : {1000, 1001, 3000})
-        for (int c = 0; c < channels && k < frames; ++c) v[static_cast<size_t>(k) * channels + c] = c ? -1.5f : 1.0f;
-    if (frames > 2000) v[static_cast<size_t>(2000) * channels] = std::numeric_limits<float>::quiet_NaN();
+        for (int c = 0; c < channels && k < frames; ++c)
+            v[static_cast<size_t>(k) * channels + c] = c ? -1.5f : 1.0f;
+    if (frames > 2000)
+        v[static_cast<size_t>(2000) * channels] = std::numeric_limits<float>::quiet_NaN();
     return v;
 }
 
 // The plug-in as a host sees it.
 class Plugin {
-public:
+  public:
     Plugin(int channels, double rate) : channels_(channels) {
         so_ = dlopen(PEQ_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
         if (!so_) {
             ADD_FAILURE() << dlerror();
             return;
         }
-        auto entry = reinterpret_cast<const LV2_Descriptor *(*)(uint32_t)>(dlsym(so_, "lv2_descriptor"));
+        auto entry =
+            reinterpret_cast<const LV2_Descriptor *(*)(uint32_t)>(dlsym(so_, "lv2_descriptor"));
         const char *uri = channels == 1 ? PEQ_LV2_URI_MONO : PEQ_LV2_URI_STEREO;
         for (uint32_t i = 0; entry && (desc_ = entry(i)) != nullptr; ++i)
             if (std::strcmp(desc_->URI, uri) == 0) break;
@@ -125,10 +129,12 @@ public:
             for (int c = 0; c < channels_; ++c) pin[c][k] = in[k * channels_ + c];
         size_t at = 0;
         for (size_t b = 0; at < frames; ++b) {
-            const size_t n = std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), frames - at);
+            const size_t n =
+                std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), frames - at);
             for (int c = 0; c < channels_; ++c) {
                 desc_->connect_port(handle_, static_cast<uint32_t>(c), pin[c].data() + at);
-                desc_->connect_port(handle_, static_cast<uint32_t>(channels_ + c), pout[c].data() + at);
+                desc_->connect_port(handle_, static_cast<uint32_t>(channels_ + c),
+                                    pout[c].data() + at);
             }
 #ifdef PEQ_COUNT_CALLS
             peq_calls::counting = true;
@@ -145,7 +151,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int channels_;
     void *so_ = nullptr;
     const LV2_Descriptor *desc_ = nullptr;
@@ -158,7 +164,9 @@ int32_t fixed(float x) {
     const double v = std::ldexp(static_cast<double>(x), 31);
     return static_cast<int32_t>(std::clamp<double>(std::round(v), -2147483648.0, 2147483647.0));
 }
-float to_float(int32_t s) { return static_cast<float>(std::ldexp(static_cast<double>(s), -31)); }
+float to_float(int32_t s) {
+    return static_cast<float>(std::ldexp(static_cast<double>(s), -31));
+}
 
 // What the plug-in should put out: the library over the converted input in
 // frames of N after silent frames that finish the first regeneration sweep;
@@ -184,11 +192,13 @@ std::vector<float> expected(const Case &c, const std::vector<float> &in, int rat
         // In zero-phase mode each custom band runs twice at half its gain,
         // to 0.1 dB (halves away from zero), so that it acts at its gain.
         for (const auto &b : kBands)
-            p.bands[0][p.band_count[0]++] = {static_cast<int32_t>(std::lround(b.freq * 10.0)),
-                                            c.zero_phase ? static_cast<int32_t>(std::lround(static_cast<double>(std::lround(b.gain * 10.0)) / 2.0))
-                                                         : static_cast<int32_t>(std::lround(b.gain * 10.0)),
-                                            b.type == PEQ_LV2_PEAK ? static_cast<int32_t>(std::lround(b.q * 10.0)) : 7,
-                                            b.type - 1};
+            p.bands[0][p.band_count[0]++] = {
+                static_cast<int32_t>(std::lround(b.freq * 10.0)),
+                c.zero_phase ? static_cast<int32_t>(std::lround(
+                                   static_cast<double>(std::lround(b.gain * 10.0)) / 2.0))
+                             : static_cast<int32_t>(std::lround(b.gain * 10.0)),
+                b.type == PEQ_LV2_PEAK ? static_cast<int32_t>(std::lround(b.q * 10.0)) : 7,
+                b.type - 1};
     }
     const size_t fs = static_cast<size_t>(N) * c.channels;
     std::vector<int32_t> frame(fs);
@@ -208,8 +218,10 @@ std::vector<float> expected(const Case &c, const std::vector<float> &in, int rat
     for (size_t at = 0; at + fs <= lib.size(); at += fs) run(lib.data() + at);
     std::vector<float> out(in.size(), 0.0f);
     for (size_t i = 0; i < in.size(); ++i) {
-        if (!c.zero_phase) out[i] = to_float(lib[i]);
-        else if (i >= 2 * fs) out[i] = to_float(lib[i - fs]);
+        if (!c.zero_phase)
+            out[i] = to_float(lib[i]);
+        else if (i >= 2 * fs)
+            out[i] = to_float(lib[i - fs]);
     }
     return out;
 }
@@ -252,7 +264,8 @@ TEST(Lv2Plugin, ShelvesBoostToTheirLimitPeaksToTheirs) {
         return plugin.run(in, {N});
     };
     EXPECT_EQ(differences(one_band(PEQ_LV2_PEAK, 18.0f), one_band(PEQ_LV2_PEAK, 12.0f)), 0u);
-    EXPECT_GT(differences(one_band(PEQ_LV2_LOW_SHELF, 18.0f), one_band(PEQ_LV2_LOW_SHELF, 12.0f)), in.size() / 2);
+    EXPECT_GT(differences(one_band(PEQ_LV2_LOW_SHELF, 18.0f), one_band(PEQ_LV2_LOW_SHELF, 12.0f)),
+              in.size() / 2);
 }
 
 // Real-time frames follow the host's blocks and zero-phase frames are kept
@@ -265,7 +278,8 @@ TEST(Lv2Plugin, OutputDoesNotDependOnTheHostBlockSize) {
         Plugin whole(c.channels, 44100);
         whole.set(c);
         const auto want = whole.run(in, {frames});
-        for (const std::vector<int> &blocks : {std::vector<int>{1}, {7, 256, 1000}, {64, 4096, 3}}) {
+        for (const std::vector<int> &blocks :
+             {std::vector<int>{1}, {7, 256, 1000}, {64, 4096, 3}}) {
             Plugin cut(c.channels, 44100);
             cut.set(c);
             EXPECT_EQ(differences(cut.run(in, blocks), want), 0u) << "first block " << blocks[0];

@@ -6,9 +6,9 @@
 // They are told apart on the bits of y (the order of positive doubles is
 // that of their bits), with no floating-point comparison.
 //
-// Fast path, for every other y (|y| < 324), in integer fixed point: 10^y = 2^t with t = y log2(10) = n + j/64 + u, n an
-// integer, 0 <= j < 64, 0 <= u < 2^-6, and 10^y = 2^n * 2^(j/64) * e^v with
-// v = u ln 2 < 2^-6.53.
+// Fast path, for every other y (|y| < 324), in integer fixed point: 10^y = 2^t with t = y log2(10)
+// = n + j/64 + u, n an integer, 0 <= j < 64, 0 <= u < 2^-6, and 10^y = 2^n * 2^(j/64) * e^v with v
+// = u ln 2 < 2^-6.53.
 //   t: |y| = M 2^(E - 52) (2^-56 <= |y| < 324, so -56 <= E <= 8) times L =
 //   log2(10) 2^126 (nearest, within 1/2) is the 181-bit product M L =
 //   |t| 2^(178 - E), read as n and the fraction f in Q128 (truncated); for
@@ -49,13 +49,15 @@ constexpr consts::Exp10Fixed kC = consts::exp10_fixed();
 
 // 1/k! in Q64 for k = 3 .. 9.
 constexpr uint64_t kInvFactorial[7] = {
-    consts::q64(1, 6),      consts::q64(1, 24),     consts::q64(1, 120),   consts::q64(1, 720),
-    consts::q64(1, 5040),   consts::q64(1, 40320),  consts::q64(1, 362880)};
+    consts::q64(1, 6),    consts::q64(1, 24),    consts::q64(1, 120),   consts::q64(1, 720),
+    consts::q64(1, 5040), consts::q64(1, 40320), consts::q64(1, 362880)};
 
 constexpr uint64_t kSignBit = uint64_t{1} << 63;
 constexpr uint64_t kMantissa = (uint64_t{1} << 52) - 1;
 
-constexpr uint64_t bits_of(double v) { return std::bit_cast<uint64_t>(v); }
+constexpr uint64_t bits_of(double v) {
+    return std::bit_cast<uint64_t>(v);
+}
 
 }  // namespace
 
@@ -107,7 +109,7 @@ Fixed exp10_fast(double y) {
 double cr_exp10(double y) {
     const uint64_t bits = std::bit_cast<uint64_t>(y);
     const uint64_t ay = bits & ~kSignBit;
-    if (ay > bits_of(HUGE_VAL)) return y + y;                  // NaN
+    if (ay > bits_of(HUGE_VAL)) return y + y;  // NaN
     if (ay < bits_of(0x1p-56)) return 1.0;
     if (bits < kSignBit && bits >= bits_of(309.0)) return HUGE_VAL;
     if (bits > kSignBit && ay >= bits_of(324.0)) return 0.0;

@@ -71,8 +71,12 @@ detail::Approx sin_or_cos(double x, bool want_sin) {
 
 namespace detail {
 
-Approx sin_fast(double x) { return sin_or_cos(x, true); }
-Approx cos_fast(double x) { return sin_or_cos(x, false); }
+Approx sin_fast(double x) {
+    return sin_or_cos(x, true);
+}
+Approx cos_fast(double x) {
+    return sin_or_cos(x, false);
+}
 
 }  // namespace detail
 

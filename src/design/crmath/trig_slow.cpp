@@ -116,9 +116,15 @@ double evaluate(double x, Fn fn, int first_stage) {
 
 namespace detail {
 
-double tan_slow(double x, int first_stage) { return evaluate(x, Fn::tan, first_stage); }
-double sin_slow(double x, int first_stage) { return evaluate(x, Fn::sin, first_stage); }
-double cos_slow(double x, int first_stage) { return evaluate(x, Fn::cos, first_stage); }
+double tan_slow(double x, int first_stage) {
+    return evaluate(x, Fn::tan, first_stage);
+}
+double sin_slow(double x, int first_stage) {
+    return evaluate(x, Fn::sin, first_stage);
+}
+double cos_slow(double x, int first_stage) {
+    return evaluate(x, Fn::cos, first_stage);
+}
 
 }  // namespace detail
 }  // namespace peq::crmath

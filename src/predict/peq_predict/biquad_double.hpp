@@ -1,9 +1,9 @@
 // The filter designs in IEEE double, before any word is rounded: the peaking
 // and shelving sections and the crossover. Each operation is rounded on its
 // own, in the order written here (quot and root are IEEE division and square
-// root, ieee_ops.hpp), and the coefficient words depend on that order. The library's designs (filterdesign_*.cpp) convert exactly these
-// doubles into words, and the peq tool prints and plots the same doubles, so
-// both take them from here.
+// root, ieee_ops.hpp), and the coefficient words depend on that order. The library's designs
+// (filterdesign_*.cpp) convert exactly these doubles into words, and the peq tool prints and plots
+// the same doubles, so both take them from here.
 #pragma once
 
 #include <cmath>
@@ -148,7 +148,8 @@ PEQ_DESIGN_INLINE BiquadDouble shelf_double(int32_t sample_rate, const peq_band 
 // highpass for any other type; words over 2 a0 (scale 2).
 template <typename Math = CrMath>
 PEQ_DESIGN_INLINE BiquadDouble crossover_double(int32_t sample_rate, const peq_band &band) {
-    const double w = ((static_cast<double>(band.fc) / 10.0) * kTwoPi) / static_cast<double>(sample_rate);
+    const double w =
+        ((static_cast<double>(band.fc) / 10.0) * kTwoPi) / static_cast<double>(sample_rate);
     const double sw = Math::sin(w);
     const double cw = Math::cos(w);
     const double alpha = sw / kSqrt2;
@@ -171,7 +172,8 @@ PEQ_DESIGN_INLINE BiquadDouble crossover_double(int32_t sample_rate, const peq_b
 // shelf), or the crossover.
 template <typename Math = CrMath>
 PEQ_DESIGN_INLINE BiquadDouble band_double(int32_t sample_rate, const peq_band &band) {
-    return band.type == PEQ_BAND_PEAK ? peak_double<Math>(sample_rate, band) : shelf_double<Math>(sample_rate, band);
+    return band.type == PEQ_BAND_PEAK ? peak_double<Math>(sample_rate, band)
+                                      : shelf_double<Math>(sample_rate, band);
 }
 
 }  // namespace peq::design

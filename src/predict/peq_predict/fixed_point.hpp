@@ -36,8 +36,12 @@ constexpr int32_t sat_q30(int32_t a) {
 }
 
 // Arithmetic right shift (floor division by 2^shift).
-constexpr int32_t asr32(int32_t a, int shift) { return a >> shift; }
-constexpr int64_t asr64(int64_t a, int shift) { return a >> shift; }
+constexpr int32_t asr32(int32_t a, int shift) {
+    return a >> shift;
+}
+constexpr int64_t asr64(int64_t a, int shift) {
+    return a >> shift;
+}
 
 // Low 32 bits of a 64-bit value, read as signed.
 constexpr int32_t low32(int64_t a) {

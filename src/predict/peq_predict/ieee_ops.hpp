@@ -21,7 +21,9 @@ inline constexpr uint64_t kMantissa = (uint64_t{1} << 52) - 1;
 inline constexpr uint64_t kHidden = uint64_t{1} << 52;
 
 // Field of a double's biased exponent.
-inline int field_of(uint64_t bits) { return static_cast<int>((bits >> 52) & 0x7FF); }
+inline int field_of(uint64_t bits) {
+    return static_cast<int>((bits >> 52) & 0x7FF);
+}
 
 // isqrt(v) = floor(sqrt(v)), for the table below (compile time only).
 constexpr uint64_t isqrt(uint64_t v) {
@@ -60,19 +62,19 @@ inline constexpr RsqrtTable kRsqrtTable = rsqrt_table();
 inline uint64_t rsqrt64(uint64_t a) {
     namespace fx = crmath::fx;
     uint32_t y = static_cast<uint32_t>(kRsqrtTable.v[(a >> 56) - 64]) << 15;  // Q31
-    const uint64_t a30 = a >> 32;                                              // Q30
+    const uint64_t a30 = a >> 32;                                             // Q30
     for (int step = 0; step < 2; ++step) {
-        const uint64_t y2 = (static_cast<uint64_t>(y) * y) >> 32;          // Q30
+        const uint64_t y2 = (static_cast<uint64_t>(y) * y) >> 32;             // Q30
         const auto e = static_cast<int64_t>((uint64_t{1} << 60) - a30 * y2);  // Q60
         y = static_cast<uint32_t>(static_cast<int64_t>(y) +
                                   ((static_cast<int64_t>(y) * (e >> 28)) >> 33));
     }
     const uint64_t y63 = static_cast<uint64_t>(y) << 32;
-    const uint64_t y2 = fx::mul64(y63, y63).hi;                              // Q62
-    const fx::u128 e = fx::sub({uint64_t{1} << 60, 0}, fx::mul64(a, y2));   // Q124
+    const uint64_t y2 = fx::mul64(y63, y63).hi;                            // Q62
+    const fx::u128 e = fx::sub({uint64_t{1} << 60, 0}, fx::mul64(a, y2));  // Q124
     const auto e60 = static_cast<int64_t>(e.hi);
     const fx::u128 p = fx::mul64(y63, static_cast<uint64_t>(e60 >= 0 ? e60 : -e60));  // Q123
-    const uint64_t half_ye = (p.hi << 3) | (p.lo >> 61);                     // Q63
+    const uint64_t half_ye = (p.hi << 3) | (p.lo >> 61);                              // Q63
     return e60 >= 0 ? y63 + half_ye : y63 - half_ye;
 }
 

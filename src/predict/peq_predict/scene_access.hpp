@@ -10,9 +10,13 @@
 namespace peq::control {
 
 // scene_select is read as unsigned, so every negative value is custom too.
-constexpr bool is_scene_number(uint32_t s) { return s >= 1 && s <= PEQ_SCENE_COUNT; }
+constexpr bool is_scene_number(uint32_t s) {
+    return s >= 1 && s <= PEQ_SCENE_COUNT;
+}
 
-inline int32_t scene_band_count(uint32_t s) { return scene[s - 1][0]; }
+inline int32_t scene_band_count(uint32_t s) {
+    return scene[s - 1][0];
+}
 
 inline peq_band scene_row(uint32_t s, int32_t j) {
     const int32_t *w = &scene[s - 1][1 + 4 * j];

@@ -9,6 +9,8 @@
 
 namespace peq::control {
 
-constexpr int32_t zero_phase_entry_gain(int32_t gain) { return fx::asr32(gain, 1); }
+constexpr int32_t zero_phase_entry_gain(int32_t gain) {
+    return fx::asr32(gain, 1);
+}
 
 }  // namespace peq::control

@@ -37,7 +37,8 @@ bool cascade(peq_instance *inst) {
 
 }  // namespace
 
-const PathSet kArmv6Paths{"armv6", runs_where_built, gain_stage_armv6, nullptr, zero_phase, cascade};
+const PathSet kArmv6Paths{"armv6", runs_where_built, gain_stage_armv6,
+                          nullptr, zero_phase,       cascade};
 
 }  // namespace peq::signal::armv6
 

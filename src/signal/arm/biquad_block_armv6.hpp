@@ -20,6 +20,7 @@ void biquad_block32_armv6(const int32_t *in, int32_t *out, const peq_coef *coef,
 // bands - 1], one after the other, over a word-aligned 16-bit block in
 // place with stride 1: the same bits as biquad_block16_armv6 band by band,
 // without its choice of layout per call.
-void biquad_bands16_armv6(int16_t *x, const peq_coef *coefs, peq_state *states, int32_t bands, int32_t count);
+void biquad_bands16_armv6(int16_t *x, const peq_coef *coefs, peq_state *states, int32_t bands,
+                          int32_t count);
 
 }  // namespace peq::signal

@@ -20,10 +20,10 @@
 #include "signal/channels.hpp"
 
 extern "C" {
-void peq_tile_gather16_armv6(const int16_t *frame, int16_t *tile_a, int32_t row_bytes, int32_t turns,
-                             int16_t *tile_b);
-void peq_tile_scatter16_armv6(int16_t *frame, const int16_t *tile_a, int32_t row_bytes, int32_t turns,
-                              const int16_t *tile_b);
+void peq_tile_gather16_armv6(const int16_t *frame, int16_t *tile_a, int32_t row_bytes,
+                             int32_t turns, int16_t *tile_b);
+void peq_tile_scatter16_armv6(int16_t *frame, const int16_t *tile_a, int32_t row_bytes,
+                              int32_t turns, const int16_t *tile_b);
 }
 
 namespace peq::signal {
@@ -67,8 +67,8 @@ void tile_bands(peq_instance *inst, int32_t ch, int16_t *tile, int32_t count) {
 }  // namespace
 
 bool tiles_take(const peq_ctrl &c) {
-    return c.bits_per_sample == 16 && c.planar == 0 && c.channel_count >= 2 && c.channel_count % 2 == 0 &&
-           (reinterpret_cast<uintptr_t>(c.out_buf) & 3) == 0;
+    return c.bits_per_sample == 16 && c.planar == 0 && c.channel_count >= 2 &&
+           c.channel_count % 2 == 0 && (reinterpret_cast<uintptr_t>(c.out_buf) & 3) == 0;
 }
 
 void cascade_tiled_armv6(peq_instance *inst) {

@@ -31,7 +31,8 @@ void scale16(const int16_t *in, int16_t *out, int16_t gain, std::ptrdiff_t total
     const std::ptrdiff_t head = (reinterpret_cast<uintptr_t>(in) & 2) != 0 ? 1 : 0;
     scale_samples(in, out, gain, head);
     const std::ptrdiff_t turns = (total - head) / 16;
-    if (turns > 0) peq_gain16_armv6(in + head, out + head, static_cast<int32_t>(turns), int32_t{gain} * 32);
+    if (turns > 0)
+        peq_gain16_armv6(in + head, out + head, static_cast<int32_t>(turns), int32_t{gain} * 32);
     const std::ptrdiff_t done = head + 16 * turns;
     scale_samples(in + done, out + done, gain, total - done);
 }
@@ -40,7 +41,8 @@ void scale32(const int32_t *in, int32_t *out, int16_t gain, std::ptrdiff_t total
     const std::ptrdiff_t turns = total / 8;
     if (turns > 0) {
         const uint32_t word = static_cast<uint32_t>(gain) << 21;
-        (gain >= 1024 ? peq_gain32_armv6_big : peq_gain32_armv6)(in, out, static_cast<int32_t>(turns), word);
+        (gain >= 1024 ? peq_gain32_armv6_big : peq_gain32_armv6)(in, out,
+                                                                 static_cast<int32_t>(turns), word);
     }
     scale_samples(in + 8 * turns, out + 8 * turns, gain, total - 8 * turns);
 }
@@ -52,15 +54,18 @@ bool gain_stage_armv6(peq_instance *inst) {
     const std::ptrdiff_t total = frame_samples(c);
     if (total <= 0) return false;  // no samples, and perhaps no buffers
     const bool narrow = c.bits_per_sample == 16;
-    const uintptr_t in = reinterpret_cast<uintptr_t>(c.in_buf), out = reinterpret_cast<uintptr_t>(c.out_buf);
+    const uintptr_t in = reinterpret_cast<uintptr_t>(c.in_buf),
+                    out = reinterpret_cast<uintptr_t>(c.out_buf);
     if (((in ^ out) & 3) != 0) return false;
     const int16_t gain = frame_gain(c);
     if (narrow) {
         if ((in & 1) != 0) return false;
-        scale16(static_cast<const int16_t *>(c.in_buf), static_cast<int16_t *>(c.out_buf), gain, total);
+        scale16(static_cast<const int16_t *>(c.in_buf), static_cast<int16_t *>(c.out_buf), gain,
+                total);
     } else {
         if ((in & 3) != 0 || gain < -1024 || gain >= 2048) return false;
-        scale32(static_cast<const int32_t *>(c.in_buf), static_cast<int32_t *>(c.out_buf), gain, total);
+        scale32(static_cast<const int32_t *>(c.in_buf), static_cast<int32_t *>(c.out_buf), gain,
+                total);
     }
     return true;
 }

@@ -12,7 +12,8 @@ int32_t chunk_rows(int32_t left, bool in_place) {
     return kChunkRows;
 }
 
-void run_every_band(const Engine &e, const Group &g, const RowBlock &block, bool narrow, StateArray &states) {
+void run_every_band(const Engine &e, const Group &g, const RowBlock &block, bool narrow,
+                    StateArray &states) {
     int32_t done[kMaxLanes] = {};
     PassLanes plan;
     while (plan_pass(g, done, e.shape, PEQ_MAX_BANDS, narrow, states, plan)) {

@@ -45,8 +45,8 @@ RowBlock frame_rows(const Track<Sample> &first_slot, int32_t r0, int32_t rows) {
 // scattered back with scatter()), with the engine's column moves if it has
 // them.
 template <typename Sample>
-RowBlock gather_rows(const Engine &e, int32_t *tile, const Group &g, const Track<Sample> tracks[], int32_t r0,
-                     int32_t rows) {
+RowBlock gather_rows(const Engine &e, int32_t *tile, const Group &g, const Track<Sample> tracks[],
+                     int32_t r0, int32_t rows) {
     gather(tile, g, tracks, r0, rows, e.columns);
     RowBlock block;
     block.kind = RowKind::tile32;
@@ -58,7 +58,8 @@ RowBlock gather_rows(const Engine &e, int32_t *tile, const Group &g, const Track
 
 // Every band of every slot over the block (the real-time cascade). narrow:
 // the rows hold 16-bit samples.
-void run_every_band(const Engine &e, const Group &g, const RowBlock &block, bool narrow, StateArray &states);
+void run_every_band(const Engine &e, const Group &g, const RowBlock &block, bool narrow,
+                    StateArray &states);
 
 // Band `band` of every slot over the block (a zero-phase pass; a block that
 // turns runs the band's backward and forward pass with one history and one

@@ -55,7 +55,8 @@ void cascade_frame(const Engine &e, peq_instance *inst, Sample *frame, StateArra
             if (g.direct) {
                 run_every_band(e, g, frame_rows(slots[0], r0, rows), narrow, states);
             } else {
-                run_every_band(e, g, gather_rows(e, tile.rows(), g, slots, r0, rows), narrow, states);
+                run_every_band(e, g, gather_rows(e, tile.rows(), g, slots, r0, rows), narrow,
+                               states);
                 scatter(tile.rows(), g, slots, r0, rows, e.columns);
             }
             r0 += rows;

@@ -34,13 +34,15 @@ inline __attribute__((always_inline)) void transpose8(__m256i v[8]) {
 }
 
 __m256i column8(const int16_t *p) {
-    return _mm256_slli_epi32(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))), 16);
+    return _mm256_slli_epi32(
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))), 16);
 }
 __m256i column8(const int32_t *p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
 }
 void put_column8(int16_t *p, __m256i x) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm256_cvtepi32_epi16(_mm256_srai_epi32(x, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                     _mm256_cvtepi32_epi16(_mm256_srai_epi32(x, 16)));
 }
 void put_column8(int32_t *p, __m256i x) {
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
@@ -53,7 +55,8 @@ int32_t columns_in(int32_t *t, const Sample *const col[8], int32_t rows) {
         __m256i v[8];
         for (int q = 0; q < 8; ++q) v[q] = column8(col[q] + r);
         transpose8(v);
-        for (int j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i *>(t + (r + j) * 8), v[j]);
+        for (int j = 0; j < 8; ++j)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(t + (r + j) * 8), v[j]);
     }
     return whole;
 }
@@ -63,7 +66,8 @@ int32_t columns_out(const int32_t *t, Sample *const col[8], int32_t rows) {
     const int32_t whole = rows - rows % 8;
     for (int32_t r = 0; r < whole; r += 8) {
         __m256i v[8];
-        for (int j = 0; j < 8; ++j) v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + (r + j) * 8));
+        for (int j = 0; j < 8; ++j)
+            v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + (r + j) * 8));
         transpose8(v);
         for (int q = 0; q < 8; ++q) put_column8(col[q] + r, v[q]);
     }
@@ -72,7 +76,7 @@ int32_t columns_out(const int32_t *t, Sample *const col[8], int32_t rows) {
 
 }  // namespace
 
-extern const ColumnMoves kAvx512Columns{columns_in<int16_t>, columns_in<int32_t>, columns_out<int16_t>,
-                                        columns_out<int32_t>};
+extern const ColumnMoves kAvx512Columns{columns_in<int16_t>, columns_in<int32_t>,
+                                        columns_out<int16_t>, columns_out<int32_t>};
 
 }  // namespace peq::signal::simd

@@ -12,6 +12,6 @@ bool cascade_path(const Engine &e, peq_instance *inst);     // cascade_path.cpp
 bool zero_phase_path(const Engine &e, peq_instance *inst);  // zero_phase_path.cpp
 bool gain_path(const Engine &e, peq_instance *inst);        // gain_path.cpp
 // An engine with a window split of its own.
-bool window_path(const Engine &e, peq_instance *inst);      // window_path.cpp
+bool window_path(const Engine &e, peq_instance *inst);  // window_path.cpp
 
 }  // namespace peq::signal::simd

@@ -53,7 +53,7 @@ class Lanes {
     // Stages whose inputs are half values, and whose input words are doubled.
     static constexpr bool half_input(int s) { return Half && (s > 0 || K < W); }
 
-public:
+  public:
     Lanes(PassLanes &plan, const RowBlock &block)
         : plan_(plan),
           base_(static_cast<Row *>(block.first)),
@@ -80,10 +80,10 @@ public:
             for (; t < rows_ - 2; ++t) step<false>(lv, t);
             masked_end = total;
         }
-        read_back_histories<W, S, Half, Half && K < W>(plan_, ring_);
+        read_back_histories < W, S, Half, Half &&K<W>(plan_, ring_);
     }
 
-private:
+  private:
     // What changes from step to step, in a local of run() whose address never
     // escapes, so that it can live in registers: the frame stores (through
     // vector types, which may alias anything) cannot touch it.
@@ -105,7 +105,9 @@ private:
         }
     }
 
-    static V term(V c, V v, V round) { return A::add64(A::mul(c, v), round); }
+    static V term(V c, V v, V round) {
+        return A::add64(A::mul(c, v), round);
+    }
 
     inline __attribute__((always_inline)) void load_plan(Live &lv) {
         round_ = A::round();
@@ -144,14 +146,16 @@ private:
             }
             const V b2x1e = term(ce_[s][2], x1, round_), a2y1e = term(ce_[s][4], y1, round_);
             lv.r2e[s] = A::add32(b2x1e, a2y1e);
-            lv.r1e[s] = A::add32(A::add32(term(ce_[s][1], x1, round_), term(ce_[s][2], x2, round_)),
-                                 A::add32(term(ce_[s][3], y1, round_), term(ce_[s][4], y2, round_)));
+            lv.r1e[s] =
+                A::add32(A::add32(term(ce_[s][1], x1, round_), term(ce_[s][2], x2, round_)),
+                         A::add32(term(ce_[s][3], y1, round_), term(ce_[s][4], y2, round_)));
             if constexpr (kPaired) {
                 const V x1o = A::odd(x1), x2o = A::odd(x2), y1o = A::odd(y1), y2o = A::odd(y2);
                 const V b2x1o = term(co_[s][2], x1o, round_), a2y1o = term(co_[s][4], y1o, round_);
                 lv.r2o[s] = A::add32(b2x1o, a2y1o);
-                lv.r1o[s] = A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
-                                     A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
+                lv.r1o[s] =
+                    A::add32(A::add32(term(co_[s][1], x1o, round_), term(co_[s][2], x2o, round_)),
+                             A::add32(term(co_[s][3], y1o, round_), term(co_[s][4], y2o, round_)));
             }
             lv.y[s] = A::zero();
             lv.out[s] = A::zero();
@@ -290,12 +294,13 @@ private:
             if constexpr (kPaired) {
                 y = Half ? yi : A::add32(yi, yi);
             } else {
-                y = A::template srl64<Half ? 32 : 31>(yi);
+                y = A::template srl64 < Half ? 32 : 31 > (yi);
             }
             // What the stage hands on (see handed_on): with lanes selected,
             // kept from this step.
             if constexpr (Pass) {
-                const V link = Narrow ? A::and_(y, m16_) : y;  // the 16-bit output, in internal form
+                const V link =
+                    Narrow ? A::and_(y, m16_) : y;  // the 16-bit output, in internal form
                 lv.out[s] = A::select(link, x0, pm_[s]);
             }
             if constexpr (Masked && !kWholeStages) {

@@ -39,7 +39,8 @@ inline constexpr EngineShape kSse41Shape{4, 3};
 // The widest engine's, which sizes the plan's and the tiles' arrays.
 inline constexpr int kMaxLanes = 8;
 inline constexpr int kMaxStages = 5;
-static_assert(kAvx512Shape.lanes <= kMaxLanes && kAvx2Shape.lanes <= kMaxLanes && kSse41Shape.lanes <= kMaxLanes);
+static_assert(kAvx512Shape.lanes <= kMaxLanes && kAvx2Shape.lanes <= kMaxLanes &&
+              kSse41Shape.lanes <= kMaxLanes);
 static_assert(kAvx512Shape.stages <= kMaxStages && kAvx2Shape.stages <= kMaxStages &&
               kSse41Shape.stages <= kMaxStages);
 // The deepest chain: at most the band count, at least W / K positions, then
@@ -56,8 +57,8 @@ struct alignas(32) StageLanes {
     int32_t b0[kMaxLanes], b1[kMaxLanes], b2[kMaxLanes];
     int32_t a1[kMaxLanes], a2[kMaxLanes];  // neg_a1, neg_a2
     int32_t shift[kMaxLanes];              // 5 for scale 32, 2 otherwise
-    int32_t pass[kMaxLanes];  // 0: a section; -1: hands its input on (by a select, or
-                              // for 16-bit samples an identity section); 1: idle
+    int32_t pass[kMaxLanes];               // 0: a section; -1: hands its input on (by a select, or
+                                           // for 16-bit samples an identity section); 1: idle
     int32_t pos[kMaxLanes];                // position in its chain
     // The history: the record's words before the block (zero for lanes that
     // are not sections), and after it.
@@ -65,10 +66,10 @@ struct alignas(32) StageLanes {
 };
 
 struct PassLanes {
-    int32_t k = 0;       // slots: lanes per chain position (1, 2, 4 or W)
-    int32_t stages = 0;  // S
-    int32_t depth = 0;   // D, chain positions; the tail is position D - 1
-    bool narrow = false;  // 16-bit samples: a stage hands on only the upper half
+    int32_t k = 0;          // slots: lanes per chain position (1, 2, 4 or W)
+    int32_t stages = 0;     // S
+    int32_t depth = 0;      // D, chain positions; the tail is position D - 1
+    bool narrow = false;    // 16-bit samples: a stage hands on only the upper half
     bool any_pass = false;  // some lane needs its input selected as its output
     // Channels across lanes or 16-bit samples, no lane selected, every
     // section's feedback words and (past the first stage, or in a wavefront)

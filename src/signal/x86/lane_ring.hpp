@@ -31,7 +31,8 @@ constexpr int32_t whole(int32_t v, bool halved) {
 // stage but the first (of every stage with HalfFirst); they are doubled
 // back.
 template <int W, int S, bool Half, bool HalfFirst>
-inline __attribute__((always_inline)) void read_back_histories(PassLanes &plan, const Ring<W, S> &ring) {
+inline __attribute__((always_inline)) void read_back_histories(PassLanes &plan,
+                                                               const Ring<W, S> &ring) {
     for (int s = 0; s < S; ++s) {
         StageLanes &L = plan.st[s];
         const bool half_input = Half && (s > 0 || HalfFirst);

@@ -62,7 +62,9 @@ struct Avx2 {
         return _mm256_blend_epi32(_mm256_srli_epi64(e, 32), o, 0xAA);
     }
     template <int N>
-    PEQ_LANE_OP V sra(V a) { return _mm256_srai_epi32(a, N); }
+    PEQ_LANE_OP V sra(V a) {
+        return _mm256_srai_epi32(a, N);
+    }
     PEQ_LANE_OP V shift_info(const int32_t *shift) { return load(shift); }
     PEQ_LANE_OP V shl(V a, V counts) { return _mm256_sllv_epi32(a, counts); }
     PEQ_LANE_OP V min(V a, V b) { return _mm256_min_epi32(a, b); }
@@ -83,7 +85,8 @@ struct Avx2 {
         } else if constexpr (K == 2) {
             return _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
         } else {
-            return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+            return _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
         }
     }
     // Lane i of the result is lane i - K of cur, or lane W - K + i of prev
@@ -100,24 +103,35 @@ struct Avx2 {
     // Lanes first .. first + 7 (mod 8; vpermd reads the low three bits)
     // moved to lanes 0 .. 7.
     PEQ_LANE_OP V tail_control(int first) {
-        return _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm256_add_epi32(_mm256_set1_epi32(first),
+                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     }
     PEQ_LANE_OP V tail_extract(V v, V control) { return _mm256_permutevar8x32_epi32(v, control); }
     // For the gain stage: whole vectors as they lie in memory, 16-bit lanes,
     // fixed shifts, and the odd lanes of b with the even lanes of a.
-    PEQ_LANE_OP V load_raw(const void *p) { return _mm256_loadu_si256(static_cast<const __m256i *>(p)); }
+    PEQ_LANE_OP V load_raw(const void *p) {
+        return _mm256_loadu_si256(static_cast<const __m256i *>(p));
+    }
     PEQ_LANE_OP void store_raw(void *p, V v) { _mm256_storeu_si256(static_cast<__m256i *>(p), v); }
     PEQ_LANE_OP V set1_16(int16_t v) { return _mm256_set1_epi16(v); }
     PEQ_LANE_OP V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
     PEQ_LANE_OP V mulhi16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
     template <int N>
-    PEQ_LANE_OP V srl16(V a) { return _mm256_srli_epi16(a, N); }
+    PEQ_LANE_OP V srl16(V a) {
+        return _mm256_srli_epi16(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V sll16(V a) { return _mm256_slli_epi16(a, N); }
+    PEQ_LANE_OP V sll16(V a) {
+        return _mm256_slli_epi16(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V srl64(V a) { return _mm256_srli_epi64(a, N); }
+    PEQ_LANE_OP V srl64(V a) {
+        return _mm256_srli_epi64(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V sll64(V a) { return _mm256_slli_epi64(a, N); }
+    PEQ_LANE_OP V sll64(V a) {
+        return _mm256_slli_epi64(a, N);
+    }
     PEQ_LANE_OP V or_(V a, V b) { return _mm256_or_si256(a, b); }
     PEQ_LANE_OP V blend_odd(V a, V b) { return _mm256_blend_epi32(a, b, 0xAA); }
 };
@@ -126,7 +140,7 @@ struct Avx2 {
 
 }  // namespace
 
-const Engine kAvx2Engine{kAvx2Shape, run_pass<Avx2>, scale_lanes<Avx2>, scale_lanes<Avx2>, split_avx2,
-                         split_avx2};
+const Engine kAvx2Engine{kAvx2Shape,        run_pass<Avx2>, scale_lanes<Avx2>,
+                         scale_lanes<Avx2>, split_avx2,     split_avx2};
 
 }  // namespace peq::signal::simd

@@ -37,7 +37,8 @@ struct Avx512 {
     // the engine clamps the sum, and 0 in the lower half, which the clamp
     // then clears.
     PEQ_LANE_OP V clamp_bound(int32_t v) {
-        return _mm512_set1_epi64(static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(v)) << 32));
+        return _mm512_set1_epi64(
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(v)) << 32));
     }
     // 2^31 in the lower half of each 64-bit lane: the rounding addend.
     PEQ_LANE_OP V round() { return _mm512_set1_epi64(int64_t{1} << 31); }
@@ -51,11 +52,13 @@ struct Avx512 {
     // Eight 16-bit samples in internal form (times 65536), and back: the
     // internal form's upper half is the sample.
     PEQ_LANE_OP V load16(const int16_t *p) {
-        return _mm512_slli_epi64(_mm512_cvtepi16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))), 16);
+        return _mm512_slli_epi64(
+            _mm512_cvtepi16_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))), 16);
     }
     template <int Shift = 16>
     PEQ_LANE_OP void store16(int16_t *p, V x) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm512_cvtepi64_epi16(_mm512_srai_epi32(x, Shift)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                         _mm512_cvtepi64_epi16(_mm512_srai_epi32(x, Shift)));
     }
     // Signed 32 x 32 -> 64-bit products of the lanes' lower halves.
     PEQ_LANE_OP V mul(V a, V b) { return _mm512_mul_epi32(a, b); }
@@ -65,7 +68,9 @@ struct Avx512 {
     // The lower half of each 64-bit lane replaced by the rounding addend.
     PEQ_LANE_OP V low_round(V a, V r) { return _mm512_mask_blend_epi32(0x5555, a, r); }
     template <int N>
-    PEQ_LANE_OP V sra(V a) { return _mm512_srai_epi32(a, N); }
+    PEQ_LANE_OP V sra(V a) {
+        return _mm512_srai_epi32(a, N);
+    }
     // Shift counts in the upper half of each 64-bit lane (0 in the lower).
     PEQ_LANE_OP V shift_info(const int32_t *shift) { return _mm512_slli_epi64(load(shift), 32); }
     PEQ_LANE_OP V shl(V a, V counts) { return _mm512_sllv_epi32(a, counts); }
@@ -75,7 +80,9 @@ struct Avx512 {
     // Word masks as vectors (all ones where true), as the engine keeps them.
     PEQ_LANE_OP V cmpgt(V a, V b) { return _mm512_movm_epi32(_mm512_cmpgt_epi32_mask(a, b)); }
     // Lanes of b where m's word is negative (all ones), of a elsewhere.
-    PEQ_LANE_OP V select(V a, V b, V m) { return _mm512_mask_blend_epi32(_mm512_movepi32_mask(m), a, b); }
+    PEQ_LANE_OP V select(V a, V b, V m) {
+        return _mm512_mask_blend_epi32(_mm512_movepi32_mask(m), a, b);
+    }
     // A lane's mask (its lower word) over the whole 64-bit lane.
     PEQ_LANE_OP V even_mask(V m) { return _mm512_shuffle_epi32(m, _MM_PERM_CCAA); }
 
@@ -85,9 +92,11 @@ struct Avx512 {
         if constexpr (K == 1) {
             return _mm512_set1_epi64(*p);
         } else if constexpr (K == 2) {
-            return _mm512_broadcast_i64x2(_mm_cvtepi32_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+            return _mm512_broadcast_i64x2(
+                _mm_cvtepi32_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
         } else {
-            return _mm512_broadcast_i64x4(_mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+            return _mm512_broadcast_i64x4(
+                _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
         }
     }
     // Lane i of the result is lane i - K of cur, or lane W - K + i of prev
@@ -99,7 +108,8 @@ struct Avx512 {
     // Lanes first .. first + 7 (mod 8; vpermq reads the low three bits)
     // moved to lanes 0 .. 7.
     PEQ_LANE_OP V tail_control(int first) {
-        return _mm512_add_epi64(_mm512_set1_epi64(first), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+        return _mm512_add_epi64(_mm512_set1_epi64(first),
+                                _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
     }
     PEQ_LANE_OP V tail_extract(V v, V control) { return _mm512_permutexvar_epi64(control, v); }
     // For the gain stage: whole vectors as they lie in memory, 16-bit lanes,
@@ -110,13 +120,21 @@ struct Avx512 {
     PEQ_LANE_OP V mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
     PEQ_LANE_OP V mulhi16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
     template <int N>
-    PEQ_LANE_OP V srl16(V a) { return _mm512_srli_epi16(a, N); }
+    PEQ_LANE_OP V srl16(V a) {
+        return _mm512_srli_epi16(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V sll16(V a) { return _mm512_slli_epi16(a, N); }
+    PEQ_LANE_OP V sll16(V a) {
+        return _mm512_slli_epi16(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V srl64(V a) { return _mm512_srli_epi64(a, N); }
+    PEQ_LANE_OP V srl64(V a) {
+        return _mm512_srli_epi64(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V sll64(V a) { return _mm512_slli_epi64(a, N); }
+    PEQ_LANE_OP V sll64(V a) {
+        return _mm512_slli_epi64(a, N);
+    }
     PEQ_LANE_OP V or_(V a, V b) { return _mm512_or_si512(a, b); }
     PEQ_LANE_OP V blend_odd(V a, V b) { return _mm512_mask_blend_epi32(0xAAAA, a, b); }
 };
@@ -127,7 +145,7 @@ struct Avx512 {
 
 // The window split is AVX2's (every CPU with AVX-512 has AVX2); the tile
 // transport's columns are its own (columns_avx512.cpp).
-const Engine kAvx512Engine{kAvx512Shape, run_pass<Avx512>, scale_lanes<Avx512>, scale_lanes<Avx512>, split_avx2,
-                           split_avx2, &kAvx512Columns};
+const Engine kAvx512Engine{kAvx512Shape, run_pass<Avx512>, scale_lanes<Avx512>, scale_lanes<Avx512>,
+                           split_avx2,   split_avx2,       &kAvx512Columns};
 
 }  // namespace peq::signal::simd

@@ -26,11 +26,14 @@ struct Sse41 {
     PEQ_LANE_OP V clamp_bound(int32_t v) { return set1(v); }
     // 2^31 in the lower half of each 64-bit lane: the rounding addend.
     PEQ_LANE_OP V round() { return _mm_set1_epi64x(int64_t{1} << 31); }
-    PEQ_LANE_OP V load(const int32_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    PEQ_LANE_OP V load(const int32_t *p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    }
     PEQ_LANE_OP void store(int32_t *p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); }
     // Four 16-bit samples in internal form (times 65536), and back.
     PEQ_LANE_OP V load16(const int16_t *p) {
-        return _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))), 16);
+        return _mm_slli_epi32(
+            _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))), 16);
     }
     template <int Shift = 16>
     PEQ_LANE_OP void store16(int16_t *p, V x) {
@@ -49,9 +52,15 @@ struct Sse41 {
     PEQ_LANE_OP V combine(V e, V o) { return _mm_blend_epi16(_mm_srli_epi64(e, 32), o, 0xCC); }
     // No per-lane shift counts before AVX2: the lanes that shift by 5.
     template <int N>
-    PEQ_LANE_OP V sra(V a) { return _mm_srai_epi32(a, N); }
-    PEQ_LANE_OP V shift_info(const int32_t *shift) { return _mm_cmpeq_epi32(load(shift), _mm_set1_epi32(5)); }
-    PEQ_LANE_OP V shl(V a, V by5) { return _mm_blendv_epi8(_mm_slli_epi32(a, 2), _mm_slli_epi32(a, 5), by5); }
+    PEQ_LANE_OP V sra(V a) {
+        return _mm_srai_epi32(a, N);
+    }
+    PEQ_LANE_OP V shift_info(const int32_t *shift) {
+        return _mm_cmpeq_epi32(load(shift), _mm_set1_epi32(5));
+    }
+    PEQ_LANE_OP V shl(V a, V by5) {
+        return _mm_blendv_epi8(_mm_slli_epi32(a, 2), _mm_slli_epi32(a, 5), by5);
+    }
     PEQ_LANE_OP V min(V a, V b) { return _mm_min_epi32(a, b); }
     PEQ_LANE_OP V max(V a, V b) { return _mm_max_epi32(a, b); }
     PEQ_LANE_OP V and_(V a, V b) { return _mm_and_si128(a, b); }
@@ -88,19 +97,29 @@ struct Sse41 {
     PEQ_LANE_OP V tail_extract(V v, V control) { return _mm_shuffle_epi8(v, control); }
     // For the gain stage: whole vectors as they lie in memory, 16-bit lanes,
     // fixed shifts, and the odd lanes of b with the even lanes of a.
-    PEQ_LANE_OP V load_raw(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+    PEQ_LANE_OP V load_raw(const void *p) {
+        return _mm_loadu_si128(static_cast<const __m128i *>(p));
+    }
     PEQ_LANE_OP void store_raw(void *p, V v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
     PEQ_LANE_OP V set1_16(int16_t v) { return _mm_set1_epi16(v); }
     PEQ_LANE_OP V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
     PEQ_LANE_OP V mulhi16(V a, V b) { return _mm_mulhi_epi16(a, b); }
     template <int N>
-    PEQ_LANE_OP V srl16(V a) { return _mm_srli_epi16(a, N); }
+    PEQ_LANE_OP V srl16(V a) {
+        return _mm_srli_epi16(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V sll16(V a) { return _mm_slli_epi16(a, N); }
+    PEQ_LANE_OP V sll16(V a) {
+        return _mm_slli_epi16(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V srl64(V a) { return _mm_srli_epi64(a, N); }
+    PEQ_LANE_OP V srl64(V a) {
+        return _mm_srli_epi64(a, N);
+    }
     template <int N>
-    PEQ_LANE_OP V sll64(V a) { return _mm_slli_epi64(a, N); }
+    PEQ_LANE_OP V sll64(V a) {
+        return _mm_slli_epi64(a, N);
+    }
     PEQ_LANE_OP V or_(V a, V b) { return _mm_or_si128(a, b); }
     PEQ_LANE_OP V blend_odd(V a, V b) { return _mm_blend_epi16(a, b, 0xCC); }
 };
@@ -110,7 +129,7 @@ struct Sse41 {
 }  // namespace
 
 // No window split of its own: SSE4.1 CPUs run the reference's.
-const Engine kSse41Engine{kSse41Shape, run_pass<Sse41>, scale_lanes<Sse41>, scale_lanes<Sse41>, nullptr,
-                          nullptr};
+const Engine kSse41Engine{kSse41Shape,        run_pass<Sse41>, scale_lanes<Sse41>,
+                          scale_lanes<Sse41>, nullptr,         nullptr};
 
 }  // namespace peq::signal::simd

@@ -82,8 +82,7 @@ uint32_t fill_section_rows(const Group &g, const int32_t done[], int32_t lanes,
             store_word(L.y2 + i, y2);
             store_word(L.x2 + i, x2);
             store_word(L.y1 + i, y1);
-            __m128i unfit =
-                _mm_or_si128(_mm_or_si128(unfit4(a1), unfit4(a2)), odd_bit4(y1, y2));
+            __m128i unfit = _mm_or_si128(_mm_or_si128(unfit4(a1), unfit4(a2)), odd_bit4(y1, y2));
             // Inputs are half values past the first stage.
             if (s > 0) {
                 const __m128i in = _mm_or_si128(_mm_or_si128(unfit4(b0), unfit4(b1)),
@@ -98,8 +97,8 @@ uint32_t fill_section_rows(const Group &g, const int32_t done[], int32_t lanes,
 
 }  // namespace
 
-bool plan_pass(const Group &g, const int32_t done[], EngineShape shape, int32_t band_limit, bool narrow,
-               const StateArray &states, PassLanes &plan) {
+bool plan_pass(const Group &g, const int32_t done[], EngineShape shape, int32_t band_limit,
+               bool narrow, const StateArray &states, PassLanes &plan) {
     const int32_t lanes = shape.lanes;
     int32_t left = 0;
     for (int32_t q = 0; q < g.slots; ++q)
@@ -170,7 +169,8 @@ bool plan_pass(const Group &g, const int32_t done[], EngineShape shape, int32_t 
             no_half |= unfit(cf.neg_a1) | unfit(cf.neg_a2) | odd_bit(h.y1, h.y2);
             // Inputs are half values past the first stage, and everywhere in
             // a wavefront.
-            if (s > 0 || k < lanes) no_half |= unfit(cf.b0) | unfit(cf.b1) | unfit(cf.b2) | odd_bit(h.x1, h.x2);
+            if (s > 0 || k < lanes)
+                no_half |= unfit(cf.b0) | unfit(cf.b1) | unfit(cf.b2) | odd_bit(h.x1, h.x2);
         }
     }
     plan.half = (k == lanes || narrow) && (no_half >> 31) == 0 && !plan.any_pass;

@@ -14,8 +14,8 @@ namespace peq::signal::simd {
 // of its channel; positions past its band count only pass samples on.
 // `band_limit` caps the positions (1 for a zero-phase pass). Returns false
 // when no band is left.
-bool plan_pass(const Group &g, const int32_t done[], EngineShape shape, int32_t band_limit, bool narrow,
-               const StateArray &states, PassLanes &plan);
+bool plan_pass(const Group &g, const int32_t done[], EngineShape shape, int32_t band_limit,
+               bool narrow, const StateArray &states, PassLanes &plan);
 
 // Writes the histories of the pass's filtering lanes back and advances done[].
 void finish_pass(const Group &g, int32_t done[], int32_t lanes, const PassLanes &plan,

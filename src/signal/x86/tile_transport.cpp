@@ -196,7 +196,6 @@ int32_t scatter_columns(const int32_t *t, const Group &g, const Track<Sample> tr
     });
 }
 
-
 }  // namespace
 
 template <typename Sample>
@@ -224,13 +223,14 @@ void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0
     }
     for (int32_t q = 0; q < k; ++q) {
         for (int32_t i = r; i < rows; ++i)
-            t[i * k + q] = q < g.slots ? input_form(tracks[q].origin[(r0 + i) * tracks[q].step]) : 0;
+            t[i * k + q] =
+                q < g.slots ? input_form(tracks[q].origin[(r0 + i) * tracks[q].step]) : 0;
     }
 }
 
 template <typename Sample>
-void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
-             const ColumnMoves *columns) {
+void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0,
+             int32_t rows, const ColumnMoves *columns) {
     const int32_t k = g.k;
     const Layout how = layout_of(g, tracks);
     if (how == Layout::rows) {
@@ -257,8 +257,10 @@ void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int
     }
 }
 
-template void gather(int32_t *, const Group &, const Track<int16_t>[], int32_t, int32_t, const ColumnMoves *);
-template void gather(int32_t *, const Group &, const Track<int32_t>[], int32_t, int32_t, const ColumnMoves *);
+template void gather(int32_t *, const Group &, const Track<int16_t>[], int32_t, int32_t,
+                     const ColumnMoves *);
+template void gather(int32_t *, const Group &, const Track<int32_t>[], int32_t, int32_t,
+                     const ColumnMoves *);
 template void scatter(const int32_t *, const Group &, const Track<int16_t>[], int32_t, int32_t,
                       const ColumnMoves *);
 template void scatter(const int32_t *, const Group &, const Track<int32_t>[], int32_t, int32_t,

@@ -43,8 +43,8 @@ template <typename Sample>
 void gather(int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
             const ColumnMoves *columns = nullptr);
 template <typename Sample>
-void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0, int32_t rows,
-             const ColumnMoves *columns = nullptr);
+void scatter(const int32_t *t, const Group &g, const Track<Sample> tracks[], int32_t r0,
+             int32_t rows, const ColumnMoves *columns = nullptr);
 
 template <typename Sample>
 RowKind frame_kind() {

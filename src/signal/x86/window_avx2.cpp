@@ -31,13 +31,16 @@ template <int C>
 __m256i pairs_of(const peq_window_pair *w, std::ptrdiff_t i) {
     const peq_window_pair *row = w + i / C;
     if constexpr (C == 8) {
-        return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(row->rise)) |
-                                 static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(row->fall)) << 16));
+        return _mm256_set1_epi32(
+            static_cast<int32_t>(static_cast<uint16_t>(row->rise)) |
+            static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(row->fall)) << 16));
     } else if constexpr (C == 4) {
-        const __m256i p = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row)));
+        const __m256i p =
+            _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(row)));
         return _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     } else if constexpr (C == 2) {
-        const __m256i p = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)));
+        const __m256i p =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)));
         return _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
     } else {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row));

@@ -42,15 +42,16 @@ void split_run(const Engine &e, const SplitRun<Sample> &r) {
 // channels' samples are one run from channel 0's on, a row of channel_count
 // samples per window pair; each planar channel is a run of its own.
 template <typename Sample>
-void split_frame(const Engine &e, peq_instance *inst, Sample *work, Sample *history, const Sample *out) {
+void split_frame(const Engine &e, peq_instance *inst, Sample *work, Sample *history,
+                 const Sample *out) {
     const peq_ctrl &c = inst->ctrl;
     const int32_t runs = c.planar != 0 ? c.channel_count : 1;
     for (int32_t ch = 0; ch < runs; ++ch) {
         const ZeroPhaseLayout at = zero_phase_layout(c, ch);
         const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(c.frame_len) * at.stride;
         Sample *first = work + at.block_start;
-        split_run(e, SplitRun<Sample>{first, first + count, history + at.frame_start, out + at.frame_start,
-                                   inst->window_tab, count, at.stride});
+        split_run(e, SplitRun<Sample>{first, first + count, history + at.frame_start,
+                                      out + at.frame_start, inst->window_tab, count, at.stride});
     }
 }
 
@@ -68,9 +69,11 @@ bool window_path(const Engine &e, peq_instance *inst) {
     // do not repeat within a vector.
     if (c.frame_len <= 0 || c.channel_count <= 0 || !vector_layout(c)) return false;
     if (c.bits_per_sample == 16) {
-        split_frame(e, inst, inst->work_buf.s16, inst->history_buf.s16, static_cast<const int16_t *>(c.out_buf));
+        split_frame(e, inst, inst->work_buf.s16, inst->history_buf.s16,
+                    static_cast<const int16_t *>(c.out_buf));
     } else {
-        split_frame(e, inst, inst->work_buf.s32, inst->history_buf.s32, static_cast<const int32_t *>(c.out_buf));
+        split_frame(e, inst, inst->work_buf.s32, inst->history_buf.s32,
+                    static_cast<const int32_t *>(c.out_buf));
     }
     return true;
 }

@@ -85,11 +85,7 @@ const PathSet kAvx2Paths{"avx2",
 
 // SSE4.1 has no window split of its own (kSse41Engine); its CPUs run the
 // reference's.
-const PathSet kSse41Paths{"sse4.1",
-                          sse41_runs_here,
-                          volume_scale<kSse41Engine>,
-                          nullptr,
-                          zero_phase<kSse41Engine>,
-                          cascade<kSse41Engine>};
+const PathSet kSse41Paths{"sse4.1", sse41_runs_here,          volume_scale<kSse41Engine>,
+                          nullptr,  zero_phase<kSse41Engine>, cascade<kSse41Engine>};
 
 }  // namespace peq::signal::simd

@@ -37,8 +37,12 @@ __m128i wrap_add(__m128i a, __m128i b, int32_t) {
 template <typename Sample>
 void add_run(const Sample *work, Sample *overlap, Sample *out, std::ptrdiff_t count) {
     constexpr std::ptrdiff_t kPerVector = 16 / sizeof(Sample);
-    const auto at = [](const Sample *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-    const auto put = [](Sample *p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v); };
+    const auto at = [](const Sample *p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    };
+    const auto put = [](Sample *p, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+    };
     std::ptrdiff_t i = 0;
     for (; i + kPerVector <= count; i += kPerVector) {
         put(out + i, wrap_add(at(work + i), at(overlap + i), Sample{}));
@@ -56,11 +60,11 @@ template <typename Sample>
 struct GroupBlocks {
     const Engine &e;
     const peq_ctrl &c;
-    Group g;          // wide: K = W
-    int32_t first;    // the group's first channel
-    Sample *work;     // the zero-phase blocks
-    int32_t span;     // rows per block: 2N
-    int32_t bands;    // the most bands of any slot
+    Group g;        // wide: K = W
+    int32_t first;  // the group's first channel
+    Sample *work;   // the zero-phase blocks
+    int32_t span;   // rows per block: 2N
+    int32_t bands;  // the most bands of any slot
     StateArray &states;
     static constexpr bool narrow = sizeof(Sample) == 2;
 
@@ -73,7 +77,8 @@ struct GroupBlocks {
                              -static_cast<std::ptrdiff_t>(at.stride)};
     }
     void tracks(bool backward, Track<Sample> slots[]) const {
-        group_tracks(g, first, [&](int32_t ch) { return block_of(ch, backward); }, slots);
+        group_tracks(
+            g, first, [&](int32_t ch) { return block_of(ch, backward); }, slots);
     }
     // Rows that begin with the block's last row and turn at its first: a
     // band's backward pass, then its forward pass.
@@ -102,7 +107,8 @@ struct GroupBlocks {
     void in_place() const {
         Track<Sample> last[kMaxLanes];
         tracks(true, last);
-        for (int32_t b = 0; b < bands; ++b) run_band(e, g, turning(frame_rows(last[0], 0, span)), b, narrow, states);
+        for (int32_t b = 0; b < bands; ++b)
+            run_band(e, g, turning(frame_rows(last[0], 0, span)), b, narrow, states);
     }
 
     // Any other block: each band and direction through the tile, a chunk of
@@ -123,8 +129,8 @@ struct GroupBlocks {
 };
 
 template <typename Sample>
-void zero_phase_frame(const Engine &e, peq_instance *inst, Sample *work, Sample *overlap, Sample *out,
-                      StateArray &states) {
+void zero_phase_frame(const Engine &e, peq_instance *inst, Sample *work, Sample *overlap,
+                      Sample *out, StateArray &states) {
     const peq_ctrl &c = inst->ctrl;
     const int32_t n = c.frame_len;
     const int32_t lanes = e.shape.lanes;
@@ -151,7 +157,8 @@ void zero_phase_frame(const Engine &e, peq_instance *inst, Sample *work, Sample 
     // Every enabled channel is windowed and delayed, with or without bands.
     // Where all channels are enabled, interleaved frames keep the frame's
     // layout in the three buffers, so the channels' samples are one run.
-    const bool all_on = (c.channel_mask & ((1 << c.channel_count) - 1)) == (1 << c.channel_count) - 1;
+    const bool all_on =
+        (c.channel_mask & ((1 << c.channel_count) - 1)) == (1 << c.channel_count) - 1;
     if (c.planar == 0 && all_on) {
         add_run(work, overlap, out, static_cast<std::ptrdiff_t>(n) * c.channel_count);
         return;

@@ -32,16 +32,22 @@ int64_t logged_number(const std::string &log, const std::string &key) {
 // Bytes of one sample where the container holds the samples as they are.
 int raw_sample_bytes(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW: return 1;
-    case SF_FORMAT_PCM_16: return 2;
-    case SF_FORMAT_PCM_24: return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT: return 4;
-    case SF_FORMAT_DOUBLE: return 8;
-    default: return 0;
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_ULAW:
+        case SF_FORMAT_ALAW:
+            return 1;
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+            return 4;
+        case SF_FORMAT_DOUBLE:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -56,19 +62,23 @@ int64_t header_data_bytes(SNDFILE *file, const SF_INFO &info) {
     sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
     log.resize(std::strlen(log.c_str()));
     switch (info.format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX: return logged_number(log, "data");
-    case SF_FORMAT_RF64: return logged_number(log, "Data size");
-    case SF_FORMAT_W64: {
-        const int64_t bytes = logged_number(log, "data");
-        return bytes > 24 ? bytes - 24 : -1;
-    }
-    case SF_FORMAT_AU: return logged_number(log, "Data Size");
-    case SF_FORMAT_AIFF: {
-        const int64_t frames = logged_number(log, "Frames");
-        return frames < 0 ? -1 : frames * frame_bytes;
-    }
-    default: return -1;
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+            return logged_number(log, "data");
+        case SF_FORMAT_RF64:
+            return logged_number(log, "Data size");
+        case SF_FORMAT_W64: {
+            const int64_t bytes = logged_number(log, "data");
+            return bytes > 24 ? bytes - 24 : -1;
+        }
+        case SF_FORMAT_AU:
+            return logged_number(log, "Data Size");
+        case SF_FORMAT_AIFF: {
+            const int64_t frames = logged_number(log, "Frames");
+            return frames < 0 ? -1 : frames * frame_bytes;
+        }
+        default:
+            return -1;
     }
 }
 
@@ -99,14 +109,16 @@ bool length_left_open(int64_t frames, const SF_INFO &info) {
 // length given there.
 bool holds_raw_data(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-    case SF_FORMAT_RF64:
-    case SF_FORMAT_W64:
-    case SF_FORMAT_AIFF:
-    case SF_FORMAT_AU:
-    case SF_FORMAT_CAF: return raw_sample_bytes(format) > 0;
-    default: return false;
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_AU:
+        case SF_FORMAT_CAF:
+            return raw_sample_bytes(format) > 0;
+        default:
+            return false;
     }
 }
 
@@ -117,7 +129,9 @@ SF_INFO raw_info(const SF_INFO &container, bool byte_swapped) {
     raw.channels = container.channels;
     raw.samplerate = container.samplerate;
     const bool little_host = std::endian::native == std::endian::little;
-    const int endian = !byte_swapped ? SF_ENDIAN_CPU : little_host ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE;
+    const int endian = !byte_swapped ? SF_ENDIAN_CPU
+                       : little_host ? SF_ENDIAN_BIG
+                                     : SF_ENDIAN_LITTLE;
     raw.format = SF_FORMAT_RAW | (container.format & SF_FORMAT_SUBMASK) | endian;
     return raw;
 }

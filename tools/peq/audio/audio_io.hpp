@@ -60,16 +60,17 @@ int subtype_from_extension(const std::string &path);
 // else WAV for stdout, else the input's; the sample format from
 // --sample-format, else the input's where the container takes it, else the
 // nearest it does. UsageError when libsndfile cannot write the result.
-int choose_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype);
+int choose_output_format(const AudioFormat &in, const std::string &out_path, int container,
+                         int subtype);
 // The same for --as-device, whose samples are written unchanged: PCM of the
 // device's width (16 or 32 bits) in the container chosen as above; a
 // --sample-format of another width, or a container that cannot hold the
 // width, is a UsageError.
-int choose_device_output_format(const AudioFormat &in, const std::string &out_path, int container, int subtype,
-                                int device_bits);
+int choose_device_output_format(const AudioFormat &in, const std::string &out_path, int container,
+                                int subtype, int device_bits);
 
 class AudioReader {
-public:
+  public:
     // A file, a FIFO or a device, or "-" for stdin; streams are read in
     // order, never seeked, in flat memory. Where the header leaves the
     // length open (a writer to a pipe), a stream or file is read to its
@@ -96,7 +97,7 @@ public:
     // header's count (frames read and claimed), else "".
     std::string shortfall() const;
 
-private:
+  private:
     template <typename T, typename Read>
     int64_t read_all(T *out, int64_t frames, Read read_some);
     void read_stream_raw(const SF_INFO &info);
@@ -116,7 +117,7 @@ private:
 };
 
 class AudioWriter {
-public:
+  public:
     // Writes to the safe output's descriptor; `frames` is the length to
     // come, or -1 when unknown (a WAV header written to a pipe says it).
     AudioWriter(const SafeOutput &out, const AudioFormat &format, int64_t frames);
@@ -128,7 +129,7 @@ public:
     void write(const int16_t *interleaved, int64_t frames);
     void close();  // Failure when the file could not be completed
 
-private:
+  private:
     struct WavStream;
     void written(int64_t bytes);
     void stop_syncing();

@@ -47,7 +47,9 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
     if (S_ISDIR(st.st_mode)) throw Failure(path + ": is a directory, not an audio file");
     const bool stream = !S_ISREG(st.st_mode);
     if (from_stdin && isatty(STDIN_FILENO))
-        throw Failure("-: stdin is a terminal; pipe audio into it (sox ... -t wav - | peq process - out.wav ...)");
+        throw Failure(
+            "-: stdin is a terminal; pipe audio into it (sox ... -t wav - | peq process - out.wav "
+            "...)");
     if (stream) {
         // Opening a FIFO waits for its writer; a signal still ends the tool.
         const int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -74,12 +76,14 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
         }
     }
     if (!file_)
-        throw Failure(path + ": cannot read audio: " + why +
-                      " (any format libsndfile reads is accepted: WAV, FLAC, AIFF, CAF, W64, Ogg, ...)");
+        throw Failure(
+            path + ": cannot read audio: " + why +
+            " (any format libsndfile reads is accepted: WAV, FLAC, AIFF, CAF, W64, Ogg, ...)");
     fmt_ = {info.channels, info.samplerate, info.format, {}};
     if (info.channels > 0) {
         std::vector<int> map(static_cast<size_t>(info.channels));
-        if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
+        if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                       static_cast<int>(map.size() * sizeof(int))) == SF_TRUE)
             fmt_.channel_map = map;
     }
     clipped_.assign(static_cast<size_t>(std::max(info.channels, 0)), 0);
@@ -92,7 +96,8 @@ AudioReader::AudioReader(const std::string &path) : path_(path) {
         unterminated_ogg_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
     } else {
         claimed_ = header_frames(file_, info);
-        if (!from_stdin && holds_raw_data(info.format) && size_left_open(header_data_bytes(file_, info)))
+        if (!from_stdin && holds_raw_data(info.format) &&
+            size_left_open(header_data_bytes(file_, info)))
             read_file_raw(info, st.st_size);
     }
     // Decoders of floating-point data are read as doubles, unscaled
@@ -114,8 +119,10 @@ void AudioReader::read_stream_raw(const SF_INFO &info) {
     sf_close(file_);
     file_ = r;
     // The offset takes effect with the next seek.
-    if (sf_command(file_, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(file_, 0, SEEK_SET) != 0)
-        throw Failure(path_ + ": cannot read audio: the stream cannot go back to the start of its samples");
+    if (sf_command(file_, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 ||
+        sf_seek(file_, 0, SEEK_SET) != 0)
+        throw Failure(path_ +
+                      ": cannot read audio: the stream cannot go back to the start of its samples");
     limit_ = claimed_;
 }
 
@@ -139,7 +146,9 @@ void AudioReader::read_file_raw(const SF_INFO &info, int64_t file_size) {
             return n < 0 ? 0 : n;
         }
         static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
-        static sf_count_t tell(void *self) { return lseek(static_cast<Fd *>(self)->fd, 0, SEEK_CUR); }
+        static sf_count_t tell(void *self) {
+            return lseek(static_cast<Fd *>(self)->fd, 0, SEEK_CUR);
+        }
     } fd{open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
     if (fd.fd < 0) return;
     SF_VIRTUAL_IO io{&Fd::length, &Fd::seek, &Fd::read, &Fd::write, &Fd::tell};
@@ -158,7 +167,8 @@ void AudioReader::read_file_raw(const SF_INFO &info, int64_t file_size) {
     SF_INFO raw = raw_info(info, swapped);
     SNDFILE *r = sf_open(path_.c_str(), SFM_READ, &raw);
     if (!r) return;
-    if (sf_command(r, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 || sf_seek(r, 0, SEEK_SET) != 0) {
+    if (sf_command(r, SFC_SET_RAW_START_OFFSET, &offset, sizeof offset) != 0 ||
+        sf_seek(r, 0, SEEK_SET) != 0) {
         sf_close(r);
         return;
     }
@@ -181,8 +191,10 @@ int64_t AudioReader::read_all(T *out, int64_t frames, Read read_some) {
         const int64_t got = read_some(out + done * fmt_.channels, frames - done);
         if (got <= 0) {
             ended_ = true;
-            if (sf_error(file_) != SF_ERR_NO_ERROR) end_error_ = sf_strerror(file_);
-            else if (stream_ && !stream_->error().empty()) end_error_ = stream_->error();
+            if (sf_error(file_) != SF_ERR_NO_ERROR)
+                end_error_ = sf_strerror(file_);
+            else if (stream_ && !stream_->error().empty())
+                end_error_ = stream_->error();
             break;
         }
         done += got;
@@ -233,9 +245,9 @@ std::string AudioReader::shortfall() const {
         return path_ + ": the Ogg stream ends after " + std::to_string(frames_read_) +
                " frames without its last page: the file is cut short" + why;
     if (claimed_ < 0 || frames_read_ >= claimed_) return "";
-    return path_ + ": the audio ends after " + std::to_string(frames_read_) + " of the " + std::to_string(claimed_) +
-           " frames its header claims" + why + "; the output has the " + std::to_string(frames_read_) +
-           " frames read";
+    return path_ + ": the audio ends after " + std::to_string(frames_read_) + " of the " +
+           std::to_string(claimed_) + " frames its header claims" + why + "; the output has the " +
+           std::to_string(frames_read_) + " frames read";
 }
 
 }  // namespace peq_tool

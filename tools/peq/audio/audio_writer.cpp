@@ -23,29 +23,66 @@ uint32_t wavex_channel_mask(const std::vector<int> &map) {
     for (const int speaker : map) {
         uint32_t bit = 0;
         switch (speaker) {
-        case SF_CHANNEL_MAP_LEFT:
-        case SF_CHANNEL_MAP_FRONT_LEFT: bit = 0x1; break;
-        case SF_CHANNEL_MAP_RIGHT:
-        case SF_CHANNEL_MAP_FRONT_RIGHT: bit = 0x2; break;
-        case SF_CHANNEL_MAP_MONO:
-        case SF_CHANNEL_MAP_CENTER:
-        case SF_CHANNEL_MAP_FRONT_CENTER: bit = 0x4; break;
-        case SF_CHANNEL_MAP_LFE: bit = 0x8; break;
-        case SF_CHANNEL_MAP_REAR_LEFT: bit = 0x10; break;
-        case SF_CHANNEL_MAP_REAR_RIGHT: bit = 0x20; break;
-        case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER: bit = 0x40; break;
-        case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER: bit = 0x80; break;
-        case SF_CHANNEL_MAP_REAR_CENTER: bit = 0x100; break;
-        case SF_CHANNEL_MAP_SIDE_LEFT: bit = 0x200; break;
-        case SF_CHANNEL_MAP_SIDE_RIGHT: bit = 0x400; break;
-        case SF_CHANNEL_MAP_TOP_CENTER: bit = 0x800; break;
-        case SF_CHANNEL_MAP_TOP_FRONT_LEFT: bit = 0x1000; break;
-        case SF_CHANNEL_MAP_TOP_FRONT_CENTER: bit = 0x2000; break;
-        case SF_CHANNEL_MAP_TOP_FRONT_RIGHT: bit = 0x4000; break;
-        case SF_CHANNEL_MAP_TOP_REAR_LEFT: bit = 0x8000; break;
-        case SF_CHANNEL_MAP_TOP_REAR_CENTER: bit = 0x10000; break;
-        case SF_CHANNEL_MAP_TOP_REAR_RIGHT: bit = 0x20000; break;
-        default: return 0;
+            case SF_CHANNEL_MAP_LEFT:
+            case SF_CHANNEL_MAP_FRONT_LEFT:
+                bit = 0x1;
+                break;
+            case SF_CHANNEL_MAP_RIGHT:
+            case SF_CHANNEL_MAP_FRONT_RIGHT:
+                bit = 0x2;
+                break;
+            case SF_CHANNEL_MAP_MONO:
+            case SF_CHANNEL_MAP_CENTER:
+            case SF_CHANNEL_MAP_FRONT_CENTER:
+                bit = 0x4;
+                break;
+            case SF_CHANNEL_MAP_LFE:
+                bit = 0x8;
+                break;
+            case SF_CHANNEL_MAP_REAR_LEFT:
+                bit = 0x10;
+                break;
+            case SF_CHANNEL_MAP_REAR_RIGHT:
+                bit = 0x20;
+                break;
+            case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+                bit = 0x40;
+                break;
+            case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+                bit = 0x80;
+                break;
+            case SF_CHANNEL_MAP_REAR_CENTER:
+                bit = 0x100;
+                break;
+            case SF_CHANNEL_MAP_SIDE_LEFT:
+                bit = 0x200;
+                break;
+            case SF_CHANNEL_MAP_SIDE_RIGHT:
+                bit = 0x400;
+                break;
+            case SF_CHANNEL_MAP_TOP_CENTER:
+                bit = 0x800;
+                break;
+            case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+                bit = 0x1000;
+                break;
+            case SF_CHANNEL_MAP_TOP_FRONT_CENTER:
+                bit = 0x2000;
+                break;
+            case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+                bit = 0x4000;
+                break;
+            case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+                bit = 0x8000;
+                break;
+            case SF_CHANNEL_MAP_TOP_REAR_CENTER:
+                bit = 0x10000;
+                break;
+            case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+                bit = 0x20000;
+                break;
+            default:
+                return 0;
         }
         if (mask & bit) return 0;
         mask |= bit;
@@ -63,16 +100,31 @@ uint32_t wavex_channel_mask(const std::vector<int> &map) {
 int wav_stream_header(const AudioFormat &f, int64_t frames, std::string &header) {
     int tag, bytes;
     switch (f.format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_U8: tag = 1, bytes = 1; break;
-    case SF_FORMAT_PCM_16: tag = 1, bytes = 2; break;
-    case SF_FORMAT_PCM_24: tag = 1, bytes = 3; break;
-    case SF_FORMAT_PCM_32: tag = 1, bytes = 4; break;
-    case SF_FORMAT_FLOAT: tag = 3, bytes = 4; break;
-    case SF_FORMAT_DOUBLE: tag = 3, bytes = 8; break;
-    default: return 0;
+        case SF_FORMAT_PCM_U8:
+            tag = 1, bytes = 1;
+            break;
+        case SF_FORMAT_PCM_16:
+            tag = 1, bytes = 2;
+            break;
+        case SF_FORMAT_PCM_24:
+            tag = 1, bytes = 3;
+            break;
+        case SF_FORMAT_PCM_32:
+            tag = 1, bytes = 4;
+            break;
+        case SF_FORMAT_FLOAT:
+            tag = 3, bytes = 4;
+            break;
+        case SF_FORMAT_DOUBLE:
+            tag = 3, bytes = 8;
+            break;
+        default:
+            return 0;
     }
     const bool is_float = tag == 3;
-    const uint32_t mask = static_cast<int>(f.channel_map.size()) == f.channels ? wavex_channel_mask(f.channel_map) : 0;
+    const uint32_t mask = static_cast<int>(f.channel_map.size()) == f.channels
+                              ? wavex_channel_mask(f.channel_map)
+                              : 0;
     const uint32_t fmt_size = mask ? 40 : is_float ? 18 : 16;
     const uint32_t block = static_cast<uint32_t>(f.channels * bytes);
     const uint32_t head = 4 + 8 + fmt_size + (is_float ? 12 : 0) + 8;
@@ -89,7 +141,7 @@ int wav_stream_header(const AudioFormat &f, int64_t frames, std::string &header)
     put16(header, block);
     put16(header, static_cast<uint32_t>(bytes * 8));
     if (mask) {
-        put16(header, 22);  // the extension's size
+        put16(header, 22);                                // the extension's size
         put16(header, static_cast<uint32_t>(bytes * 8));  // valid bits
         put32(header, mask);
         // The subformat GUID: the format tag, then 0000-0010-8000-00AA00389B71.
@@ -159,33 +211,38 @@ AudioWriter::AudioWriter(const SafeOutput &out, const AudioFormat &format, int64
     info.samplerate = format.sample_rate;
     info.format = format.format;
     // A WAV file names its speakers only in the extensible header.
-    const bool mapped = !format.channel_map.empty() && static_cast<int>(format.channel_map.size()) == format.channels;
+    const bool mapped = !format.channel_map.empty() &&
+                        static_cast<int>(format.channel_map.size()) == format.channels;
     if (mapped && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
         info.format = SF_FORMAT_WAVEX | (info.format & ~SF_FORMAT_TYPEMASK);
     if (!sf_format_check(&info))
-        throw UsageError(path_ + ": libsndfile cannot write " + format_name(format.format) + " with " +
-                         std::to_string(format.channels) + " channels at " +
-                         std::to_string(format.sample_rate) + " Hz; choose another --container or --sample-format");
+        throw UsageError(path_ + ": libsndfile cannot write " + format_name(format.format) +
+                         " with " + std::to_string(format.channels) + " channels at " +
+                         std::to_string(format.sample_rate) +
+                         " Hz; choose another --container or --sample-format");
     if (!out.seekable()) {
         const int major = format.format & SF_FORMAT_TYPEMASK;
         std::string header;
         if (major == SF_FORMAT_WAV && wav_stream_header(format, frames, header)) {
             wav_ = std::make_unique<WavStream>(WavStream{fd_, header, 0});
-            io_ = SF_VIRTUAL_IO{&WavStream::length, &WavStream::seek, &WavStream::read, &WavStream::write,
-                                &WavStream::tell};
+            io_ = SF_VIRTUAL_IO{&WavStream::length, &WavStream::seek, &WavStream::read,
+                                &WavStream::write, &WavStream::tell};
             info.format = SF_FORMAT_RAW | (format.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
         } else if (major != SF_FORMAT_AU && major != SF_FORMAT_OGG) {
-            throw UsageError(path_ + ": a pipe or terminal takes " + format_name(format.format) +
-                             " only where libsndfile can seek back to complete it; stream WAV (PCM or float), "
-                             "AU or Ogg instead (--container wav), or write to a file");
+            throw UsageError(
+                path_ + ": a pipe or terminal takes " + format_name(format.format) +
+                " only where libsndfile can seek back to complete it; stream WAV (PCM or float), "
+                "AU or Ogg instead (--container wav), or write to a file");
         }
     }
-    file_ = wav_ ? sf_open_virtual(&io_, SFM_WRITE, &info, wav_.get()) : sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+    file_ = wav_ ? sf_open_virtual(&io_, SFM_WRITE, &info, wav_.get())
+                 : sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
     if (!file_) throw Failure(path_ + ": cannot write audio: " + sf_strerror(nullptr));
     if (mapped && !wav_) {
         // Containers without a speaker layout (FLAC, AIFF, W64, ...) ignore it.
         auto map = format.channel_map;
-        sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)));
+        sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int)));
     }
     sf_command(file_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
@@ -203,7 +260,8 @@ void AudioWriter::write(const int32_t *interleaved, int64_t frames) {
 }
 
 void AudioWriter::write(const int16_t *interleaved, int64_t frames) {
-    const sf_count_t n = sf_writef_short(file_, reinterpret_cast<const short *>(interleaved), frames);
+    const sf_count_t n =
+        sf_writef_short(file_, reinterpret_cast<const short *>(interleaved), frames);
     if (n != frames) throw Failure(path_ + ": write error: " + sf_strerror(file_));
     written(frames * channels_ * 2);
 }
@@ -251,7 +309,8 @@ void AudioWriter::close() {
     stop_syncing();
     SNDFILE *f = file_;
     file_ = nullptr;
-    if (f && sf_close(f) != 0) throw Failure(path_ + ": cannot complete the file: " + sf_strerror(nullptr));
+    if (f && sf_close(f) != 0)
+        throw Failure(path_ + ": cannot complete the file: " + sf_strerror(nullptr));
     // A stream without a single sample still gets its header.
     if (wav_ && !wav_->header.empty() && !wav_->flush())
         throw Failure(path_ + ": write error: " + std::strerror(errno));

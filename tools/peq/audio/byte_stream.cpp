@@ -64,7 +64,8 @@ bool ByteStream::discard_to(int64_t to) {
     buf_.clear();
     char scratch[chunk];
     while (base_ < to && !eof_) {
-        const ssize_t n = ::read(fd_, scratch, static_cast<size_t>(std::min<int64_t>(to - base_, chunk)));
+        const ssize_t n =
+            ::read(fd_, scratch, static_cast<size_t>(std::min<int64_t>(to - base_, chunk)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) error_ = std::strerror(errno);
@@ -78,14 +79,19 @@ bool ByteStream::discard_to(int64_t to) {
 
 // The length of a stream is unknown: as long as it can be. The header's
 // counts say the rest, and the end comes when the writer closes.
-sf_count_t ByteStream::length(void *) { return SF_COUNT_MAX; }
+sf_count_t ByteStream::length(void *) {
+    return SF_COUNT_MAX;
+}
 
 sf_count_t ByteStream::seek(sf_count_t offset, int whence, void *self) {
     auto &s = *static_cast<ByteStream *>(self);
     int64_t to;
-    if (whence == SEEK_SET) to = offset;
-    else if (whence == SEEK_CUR) to = s.pos_ + offset;
-    else return -1;
+    if (whence == SEEK_SET)
+        to = offset;
+    else if (whence == SEEK_CUR)
+        to = s.pos_ + offset;
+    else
+        return -1;
     const bool kept = std::any_of(s.kept_.begin(), s.kept_.end(), [&](const Segment &k) {
         return to >= k.start && to < k.start + static_cast<int64_t>(k.bytes.size());
     });
@@ -148,8 +154,12 @@ sf_count_t ByteStream::read_at(char *to, int64_t count) {
     return n;
 }
 
-sf_count_t ByteStream::write(const void *, sf_count_t, void *) { return 0; }
+sf_count_t ByteStream::write(const void *, sf_count_t, void *) {
+    return 0;
+}
 
-sf_count_t ByteStream::tell(void *self) { return static_cast<ByteStream *>(self)->pos_; }
+sf_count_t ByteStream::tell(void *self) {
+    return static_cast<ByteStream *>(self)->pos_;
+}
 
 }  // namespace peq_tool

@@ -23,7 +23,7 @@
 namespace peq_tool {
 
 class ByteStream {
-public:
+  public:
     // The most bytes held while the header is parsed.
     static constexpr int64_t look_ahead = int64_t{16} << 20;
 
@@ -45,7 +45,7 @@ public:
     int64_t position() const { return pos_; }
     const std::string &error() const { return error_; }  // a failed read, if any
 
-private:
+  private:
     struct Segment {
         int64_t start;
         std::vector<char> bytes;
@@ -55,7 +55,7 @@ private:
     static sf_count_t read(void *to, sf_count_t count, void *self);
     static sf_count_t write(const void *, sf_count_t, void *);
     static sf_count_t tell(void *self);
-    bool fill(int64_t up_to);    // buffers bytes up to that offset; false at the end
+    bool fill(int64_t up_to);     // buffers bytes up to that offset; false at the end
     bool discard_to(int64_t to);  // reads through to that offset, keeping nothing
     int64_t end() const { return base_ + static_cast<int64_t>(buf_.size()); }
     int64_t held() const;

@@ -18,12 +18,15 @@ std::string number_text(double v) {
 }
 
 // "" when fine, else what is wrong.
-std::string problem(const std::string &text, double lo, double hi, const std::string &what, double &value) {
-    const std::string range = "give " + what + " from " + number_text(lo) + " to " + number_text(hi);
+std::string problem(const std::string &text, double lo, double hi, const std::string &what,
+                    double &value) {
+    const std::string range =
+        "give " + what + " from " + number_text(lo) + " to " + number_text(hi);
     char *end = nullptr;
     errno = 0;
     value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0') return "'" + text + "' is not a number; " + range;
+    if (text.empty() || end == text.c_str() || *end != '\0')
+        return "'" + text + "' is not a number; " + range;
     if (std::isnan(value)) return "'" + text + "' is not a number; " + range;
     if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1))
         return "'" + text + "' is out of range; " + range;
@@ -63,8 +66,9 @@ CLI::Validator max_updates_value() {
             const std::string p = peq_settings::max_updates_problem(v);
             return p;
         },
-        "{" + std::to_string(peq_settings::limits::max_updates_low) + ", " + std::to_string(PEQ_MAX_UPDATES_MIN) +
-            " - " + std::to_string(peq_settings::limits::max_updates_high) + "}");
+        "{" + std::to_string(peq_settings::limits::max_updates_low) + ", " +
+            std::to_string(PEQ_MAX_UPDATES_MIN) + " - " +
+            std::to_string(peq_settings::limits::max_updates_high) + "}");
 }
 
 std::string with_default(const std::string &text, long long value) {

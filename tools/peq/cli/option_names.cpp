@@ -15,7 +15,8 @@ size_t edit_distance(const std::string &a, const std::string &b) {
         row[0] = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -40,7 +41,8 @@ std::string closest_name(const std::string &given, const std::vector<std::string
     std::string best;
     size_t best_distance = given.size() / 3 + 1;
     for (const auto &c : candidates)
-        if (const size_t d = edit_distance(given, c); d < best_distance) best = c, best_distance = d;
+        if (const size_t d = edit_distance(given, c); d < best_distance)
+            best = c, best_distance = d;
     return best;
 }
 
@@ -56,14 +58,16 @@ void require_numbers(CLI::App &app) {
                 const char *s = text.c_str();
                 char *end = nullptr;
                 (void)std::strtod(s, &end);
-                if (text.empty() || end == s || *end != '\0') return "'" + text + "' is not a number";
+                if (text.empty() || end == s || *end != '\0')
+                    return "'" + text + "' is not a number";
                 (void)std::strtoll(s, &end, 10);
                 if (whole && *end != '\0') return "'" + text + "' is not a whole number";
                 return "";
             },
             ""));
     }
-    for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; })) require_numbers(*sub);
+    for (CLI::App *sub : app.get_subcommands([](CLI::App *) { return true; }))
+        require_numbers(*sub);
 }
 
 std::string unknown_option_hint(CLI::App &app, int argc, char **argv) {

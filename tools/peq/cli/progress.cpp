@@ -21,8 +21,10 @@ int terminal_width() {
 std::string clock_text(double seconds) {
     const long s = std::lround(std::max(0.0, seconds));
     char b[32];
-    if (s >= 3600) std::snprintf(b, sizeof b, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else std::snprintf(b, sizeof b, "%ld:%02ld", s / 60, s % 60);
+    if (s >= 3600)
+        std::snprintf(b, sizeof b, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(b, sizeof b, "%ld:%02ld", s / 60, s % 60);
     return b;
 }
 
@@ -40,7 +42,9 @@ std::string format_full_scale_dbfs(double peak) {
     return b;
 }
 
-std::string format_dbfs(long long peak) { return format_full_scale_dbfs(static_cast<double>(peak) / 2147483648.0); }
+std::string format_dbfs(long long peak) {
+    return format_full_scale_dbfs(static_cast<double>(peak) / 2147483648.0);
+}
 
 ProgressBoard::ProgressBoard(bool enabled) : enabled_(enabled && isatty(STDERR_FILENO)) {}
 
@@ -99,9 +103,11 @@ std::string ProgressBoard::line(const Job &j, int width) const {
     char b[96];
     if (j.total > 0) {
         const double frac = std::min(1.0, j.done / j.total);
-        std::snprintf(b, sizeof b, " %3d%%  %s", static_cast<int>(std::floor(frac * 100)), clock_text(elapsed).c_str());
+        std::snprintf(b, sizeof b, " %3d%%  %s", static_cast<int>(std::floor(frac * 100)),
+                      clock_text(elapsed).c_str());
         tail = b;
-        if (j.running && j.done > 0) tail += ", " + clock_text(elapsed * (j.total - j.done) / j.done) + " left";
+        if (j.running && j.done > 0)
+            tail += ", " + clock_text(elapsed * (j.total - j.done) / j.done) + " left";
     } else {
         tail = "  " + clock_text(j.done) + " of audio in " + clock_text(elapsed);
     }
@@ -112,12 +118,14 @@ std::string ProgressBoard::line(const Job &j, int width) const {
     const int avail = width - 1;  // the last column would wrap on some terminals
     std::string name = j.name;
     const int name_room = std::max(8, avail / 3);
-    if (static_cast<int>(name.size()) > name_room) name = "..." + name.substr(name.size() - (name_room - 3));
+    if (static_cast<int>(name.size()) > name_room)
+        name = "..." + name.substr(name.size() - (name_room - 3));
     std::string out = name + " ";
     const int bar = avail - static_cast<int>(out.size() + tail.size()) - 2;
     if (j.total > 0 && bar >= 10) {
         const int fill = static_cast<int>(std::min(1.0, j.done / j.total) * bar);
-        out += "[" + std::string(static_cast<size_t>(fill), '#') + std::string(static_cast<size_t>(bar - fill), '-') + "]";
+        out += "[" + std::string(static_cast<size_t>(fill), '#') +
+               std::string(static_cast<size_t>(bar - fill), '-') + "]";
     }
     out += tail;
     if (static_cast<int>(out.size()) > avail) out.resize(static_cast<size_t>(std::max(0, avail)));

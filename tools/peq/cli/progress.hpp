@@ -12,7 +12,7 @@
 namespace peq_tool {
 
 class ProgressBoard {
-public:
+  public:
     explicit ProgressBoard(bool enabled);
     ~ProgressBoard();
     ProgressBoard(const ProgressBoard &) = delete;
@@ -22,12 +22,12 @@ public:
     // A job with this many seconds of audio (0 or less: unknown, a stream).
     int start(const std::string &name, double total_seconds);
     void update(int job, double done_seconds);  // redraws at most every 100 ms
-    void finish(int job);                      // its line at 100 %, kept above the board
-    void drop(int job);                        // a job that failed: its line goes
+    void finish(int job);                       // its line at 100 %, kept above the board
+    void drop(int job);                         // a job that failed: its line goes
     // A line of text on stderr (printed whether or not the board shows).
     void message(const std::string &text);
 
-private:
+  private:
     struct Job {
         std::string name;
         double total = 0, done = 0;

@@ -9,8 +9,12 @@ namespace {
 std::atomic<bool> silenced{false};
 }
 
-void silence_warnings() { silenced = true; }
-bool warnings_silenced() { return silenced; }
+void silence_warnings() {
+    silenced = true;
+}
+bool warnings_silenced() {
+    return silenced;
+}
 
 void warn(const std::string &text) {
     if (!silenced) std::cerr << "warning: " << text << "\n";

@@ -62,8 +62,10 @@ std::vector<double> pink_noise(size_t n) {
 
 void setup_subcommand_demo(CLI::App &app) {
     auto opt = std::make_shared<DemoOptions>();
-    auto *cmd = app.add_subcommand("demo", "Make a test signal, equalize it with a scene, plot the response");
-    cmd->add_option("--scene", opt->scene, "Scene to use (default 5)")->check(CLI::Range(1, PEQ_SCENE_COUNT));
+    auto *cmd = app.add_subcommand(
+        "demo", "Make a test signal, equalize it with a scene, plot the response");
+    cmd->add_option("--scene", opt->scene, "Scene to use (default 5)")
+        ->check(CLI::Range(1, PEQ_SCENE_COUNT));
     cmd->add_option("--dir", opt->dir, "Folder for the results (default ./peq-demo)");
     cmd->callback([opt] { run_demo(*opt); });
 }
@@ -77,7 +79,8 @@ void run_demo(const DemoOptions &opt) {
     for (double v : pink_noise(4 * rate)) signal.push_back(v);
     std::vector<int32_t> frames(signal.size() * 2);
     for (size_t i = 0; i < signal.size(); ++i)
-        frames[2 * i] = frames[2 * i + 1] = static_cast<int32_t>(std::lround(signal[i] * 0.5 * 32767)) << 16;
+        frames[2 * i] = frames[2 * i + 1] =
+            static_cast<int32_t>(std::lround(signal[i] * 0.5 * 32767)) << 16;
     const std::string input = opt.dir + "/input.wav", output = opt.dir + "/output.wav";
     {
         SafeOutput out(input);
@@ -101,8 +104,10 @@ void run_demo(const DemoOptions &opt) {
     write_plot(set, png, PlotFormat::png);
     write_csv(set, csv);
     std::cout << "peq demo, scene " << opt.scene << " at " << rate << " Hz:\n"
-              << "  " << input << "   test signal: 4 s log sweep 20 Hz to 20 kHz, 0.5 s silence, 4 s pink noise\n"
-              << "  " << output << "  the signal equalized by the library (" << result.summary << ")\n"
+              << "  " << input
+              << "   test signal: 4 s log sweep 20 Hz to 20 kHz, 0.5 s silence, 4 s pink noise\n"
+              << "  " << output << "  the signal equalized by the library (" << result.summary
+              << ")\n"
               << "  " << svg << ", " << png << "  response: designed, coefficient words, measured\n"
               << "  " << csv << "  the plotted curves as numbers\n";
 }

@@ -40,13 +40,18 @@ void setup_subcommand_fit(CLI::App &app) {
     auto opt = std::make_shared<FitOptions>();
     auto *cmd = app.add_subcommand("fit", "Fit bands to target curves and write them as a config");
     cmd->add_option("TARGET", opt->targets,
-                    "Target curve: AutoEQ GraphicEQ.txt, or CSV / REW text of frequency and dB; one per group")
+                    "Target curve: AutoEQ GraphicEQ.txt, or CSV / REW text of frequency and dB; "
+                    "one per group")
         ->required();
-    cmd->add_option("--bands", opt->bands, "Bands per group, at most 10 (default 10)")->check(CLI::Range(1, PEQ_MAX_BANDS));
-    cmd->add_option("--rate", opt->rate, with_default("Sampling rate the bands are designed for", PEQ_DEFAULT_SAMPLE_RATE))
+    cmd->add_option("--bands", opt->bands, "Bands per group, at most 10 (default 10)")
+        ->check(CLI::Range(1, PEQ_MAX_BANDS));
+    cmd->add_option(
+           "--rate", opt->rate,
+           with_default("Sampling rate the bands are designed for", PEQ_DEFAULT_SAMPLE_RATE))
         ->check(sample_rate_range());
     cmd->add_option("--channel", opt->channels,
-                    "Channels of each target, from 1: e.g. 1 or 1,2 or all; once per target (default: all for one "
+                    "Channels of each target, from 1: e.g. 1 or 1,2 or all; once per target "
+                    "(default: all for one "
                     "target, else the first target on channel 1, the second on 2, ...)");
     add_max_error_option(*cmd, opt->max_error_db);
     cmd->add_option("-o,--output", opt->output, "The config to write ('-' for stdout)")->required();
@@ -55,17 +60,21 @@ void setup_subcommand_fit(CLI::App &app) {
 
 void run_fit(const FitOptions &opt) {
     const size_t n = opt.targets.size();
-    if (n > PEQ_MAX_GROUPS) throw UsageError("at most 8 targets: the equalizer runs at most 8 groups");
+    if (n > PEQ_MAX_GROUPS)
+        throw UsageError("at most 8 targets: the equalizer runs at most 8 groups");
     if (!opt.channels.empty() && opt.channels.size() != n)
         throw UsageError("give --channel once per target (" + std::to_string(n) + " target" +
-                         (n == 1 ? "" : "s") + ", " + std::to_string(opt.channels.size()) + " --channel)");
+                         (n == 1 ? "" : "s") + ", " + std::to_string(opt.channels.size()) +
+                         " --channel)");
     std::vector<int> group_of(PEQ_MAX_CHANNELS, -1);
     for (size_t t = 0; t < n; ++t) {
-        const std::vector<int> chans = opt.channels.empty()
-                                           ? (n == 1 ? parse_channel_list("all") : std::vector<int>{static_cast<int>(t)})
-                                           : parse_channel_list(opt.channels[t]);
+        const std::vector<int> chans =
+            opt.channels.empty()
+                ? (n == 1 ? parse_channel_list("all") : std::vector<int>{static_cast<int>(t)})
+                : parse_channel_list(opt.channels[t]);
         for (int c : chans) {
-            if (group_of[static_cast<size_t>(c)] >= 0 && group_of[static_cast<size_t>(c)] != static_cast<int>(t))
+            if (group_of[static_cast<size_t>(c)] >= 0 &&
+                group_of[static_cast<size_t>(c)] != static_cast<int>(t))
                 throw UsageError("channel " + std::to_string(c + 1) + " is given to two targets");
             group_of[static_cast<size_t>(c)] = static_cast<int>(t);
         }
@@ -78,11 +87,13 @@ void run_fit(const FitOptions &opt) {
     double largest_boost = 0;
     for (const auto &path : opt.targets) {
         std::string text;
-        if (auto problem = peq_settings::read_settings_text(path, text)) throw Failure(problem->str());
+        if (auto problem = peq_settings::read_settings_text(path, text))
+            throw Failure(problem->str());
         peq_settings::TargetCurve curve;
         std::vector<peq_settings::Diagnostic> errors;
         if (!peq_settings::parse_target(text, path, curve, errors)) fail_with(errors, path);
-        const auto fit = peq_settings::fit_target([&](double f) { return curve.at(f); }, opt.bands, opt.rate);
+        const auto fit =
+            peq_settings::fit_target([&](double f) { return curve.at(f); }, opt.bands, opt.rate);
         nlohmann::ordered_json g;
         g["name"] = base_name(path);
         g["bands"] = nlohmann::ordered_json::array();
@@ -90,23 +101,28 @@ void run_fit(const FitOptions &opt) {
         groups.push_back(g);
         for (double db : curve.gain_db) largest_boost = std::max(largest_boost, db);
         char line[256];
-        std::snprintf(line, sizeof line,
-                      "%s: %zu band%s, largest error %.2f dB, RMS %.2f dB from 20 Hz to %.0f Hz at %d Hz\n",
-                      path.c_str(), fit.bands.size(), fit.bands.size() == 1 ? "" : "s", fit.max_error_db,
-                      fit.rms_error_db, peq_settings::fit_top_hz(opt.rate), opt.rate);
+        std::snprintf(
+            line, sizeof line,
+            "%s: %zu band%s, largest error %.2f dB, RMS %.2f dB from 20 Hz to %.0f Hz at %d Hz\n",
+            path.c_str(), fit.bands.size(), fit.bands.size() == 1 ? "" : "s", fit.max_error_db,
+            fit.rms_error_db, peq_settings::fit_top_hz(opt.rate), opt.rate);
         std::cerr << line;
-        const double limit = opt.max_error_db.value_or(peq_settings::limits::default_target_error_db);
+        const double limit =
+            opt.max_error_db.value_or(peq_settings::limits::default_target_error_db);
         if (!(fit.max_error_db <= limit)) {
-            std::snprintf(line, sizeof line,
-                          "%s cannot be followed with %d band%s: the largest error %.2f dB is above the %.2f dB "
-                          "accepted; smooth the curve, give more bands, or raise the limit with --max-error",
-                          path.c_str(), opt.bands, opt.bands == 1 ? "" : "s", fit.max_error_db, limit);
+            std::snprintf(
+                line, sizeof line,
+                "%s cannot be followed with %d band%s: the largest error %.2f dB is above the %.2f "
+                "dB "
+                "accepted; smooth the curve, give more bands, or raise the limit with --max-error",
+                path.c_str(), opt.bands, opt.bands == 1 ? "" : "s", fit.max_error_db, limit);
             throw Failure(line);
         }
     }
     config["groups"] = groups;
     // Channels outside every target stay unfiltered.
-    nlohmann::ordered_json map = nlohmann::ordered_json::array(), enabled = nlohmann::ordered_json::array();
+    nlohmann::ordered_json map = nlohmann::ordered_json::array(),
+                           enabled = nlohmann::ordered_json::array();
     bool all = true;
     for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) {
         const int g = group_of[static_cast<size_t>(c)];
@@ -121,7 +137,9 @@ void run_fit(const FitOptions &opt) {
         std::cerr << "note: the target boosts by up to +" << std::round(largest_boost * 10) / 10
                   << " dB; the equalizer's 6 dB of headroom covers boosts up to +6 dB\n";
     // Names come from file names, which are bytes: invalid UTF-8 becomes U+FFFD.
-    write_text_output(opt.output, config.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    write_text_output(
+        opt.output,
+        config.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     if (opt.output != "-") std::cerr << "wrote " << opt.output << "\n";
 }
 

@@ -16,20 +16,27 @@ namespace peq_tool {
 
 void setup_subcommand_response(CLI::App &app) {
     auto opt = std::make_shared<ResponseCommandOptions>();
-    auto *cmd = app.add_subcommand("response", "Plot or tabulate the frequency response of the settings");
+    auto *cmd =
+        app.add_subcommand("response", "Plot or tabulate the frequency response of the settings");
     opt->settings.add_to(*cmd, false);
-    cmd->add_option("--rate", opt->rate, with_default("Sampling rate in Hz", PEQ_DEFAULT_SAMPLE_RATE))->check(sample_rate_range());
+    cmd->add_option("--rate", opt->rate,
+                    with_default("Sampling rate in Hz", PEQ_DEFAULT_SAMPLE_RATE))
+        ->check(sample_rate_range());
     cmd->add_option("--svg", opt->svg, "Write the plot as SVG");
     cmd->add_option("--png", opt->png, "Write the plot as PNG (1200 x 800)");
     cmd->add_option("--csv", opt->csv, "Write the curves as CSV ('-' for stdout)");
     cmd->add_flag("--measure", opt->measure,
-                  "Also measure the response through the library's real frame path: long noise whose averaged "
+                  "Also measure the response through the library's real frame path: long noise "
+                  "whose averaged "
                   "transfer function is what a listener gets");
     cmd->add_option("--bits", opt->bits, "Sample width of the measurement, 16 or 32 (default 32)")
         ->check(CLI::IsMember({16, 32}));
-    cmd->add_option("--frame", opt->frame, with_default("Frame length of the measurement and the zero-phase advice", PEQ_DEFAULT_FRAME_LEN));
+    cmd->add_option("--frame", opt->frame,
+                    with_default("Frame length of the measurement and the zero-phase advice",
+                                 PEQ_DEFAULT_FRAME_LEN));
     cmd->add_flag("--as-device", opt->as_device,
-                  "Zero-phase custom bands as the record holds them (both passes at full gain), as peq process "
+                  "Zero-phase custom bands as the record holds them (both passes at full gain), as "
+                  "peq process "
                   "--as-device runs them; by default as peq process delivers them (halved gains)");
     cmd->callback([opt] { run_response(*opt); });
 }
@@ -49,7 +56,8 @@ void run_response(const ResponseCommandOptions &opt) {
     ro.frame_len = opt.frame;
     ro.as_device = opt.as_device;
     if (!opt.as_device)
-        for (const auto &d : peq_settings::zero_phase_gain_warnings(s)) std::cerr << "warning: " << d.str() << "\n";
+        for (const auto &d : peq_settings::zero_phase_gain_warnings(s))
+            std::cerr << "warning: " << d.str() << "\n";
     const auto set = compute_response(s, ro);
     for (const auto &g : set.groups)
         if (g.measured_from_hz > 10.5) {

@@ -14,10 +14,14 @@ namespace {
 
 const char *type_name(int32_t t) {
     switch (t) {
-    case PEQ_BAND_PEAK: return "peak";
-    case PEQ_BAND_LOW_SHELF: return "lowshelf";
-    case PEQ_BAND_HIGH_SHELF: return "highshelf";
-    default: return "?";
+        case PEQ_BAND_PEAK:
+            return "peak";
+        case PEQ_BAND_LOW_SHELF:
+            return "lowshelf";
+        case PEQ_BAND_HIGH_SHELF:
+            return "highshelf";
+        default:
+            return "?";
     }
 }
 
@@ -29,7 +33,9 @@ void print_scene(int n) {
         const int32_t *row = rec + 1 + 4 * b;
         const bool shelf = row[3] != PEQ_BAND_PEAK;
         std::printf("  %4d  %10.1f  %+8.1f  %5s  %s\n", b + 1, row[0] / 10.0, row[1] / 10.0,
-                    shelf ? "0.71" : (std::to_string(row[2] / 10) + "." + std::to_string(row[2] % 10)).c_str(),
+                    shelf
+                        ? "0.71"
+                        : (std::to_string(row[2] / 10) + "." + std::to_string(row[2] % 10)).c_str(),
                     type_name(row[3]));
     }
 }
@@ -41,7 +47,9 @@ void setup_subcommand_scenes(CLI::App &app) {
     auto *cmd = app.add_subcommand("scenes", "Show the 22 preset scenes, or one of them");
     cmd->add_option("N", opt->n, "Scene number (1 to 22)")->check(CLI::Range(1, PEQ_SCENE_COUNT));
     cmd->add_option("--plot", opt->plot, "Plot scene N's response (.svg or .png)");
-    cmd->add_option("--rate", opt->rate, with_default("Sampling rate of the plot", PEQ_DEFAULT_SAMPLE_RATE))->check(sample_rate_range());
+    cmd->add_option("--rate", opt->rate,
+                    with_default("Sampling rate of the plot", PEQ_DEFAULT_SAMPLE_RATE))
+        ->check(sample_rate_range());
     cmd->callback([opt] { run_scenes(*opt); });
 }
 
@@ -60,7 +68,9 @@ void run_scenes(const ScenesOptions &opt) {
         print_scene(opt.n);
         return;
     }
-    std::printf("Shelves have the fixed Q 0.71; gains in dB; every channel runs the scene's one group.\n\n");
+    std::printf(
+        "Shelves have the fixed Q 0.71; gains in dB; every channel runs the scene's one "
+        "group.\n\n");
     for (int n = 1; n <= PEQ_SCENE_COUNT; ++n) {
         print_scene(n);
         std::printf("\n");

@@ -29,7 +29,8 @@ CaptureVerdict verify_capture(const DeviceStream &s, const std::string &path) {
     CaptureVerdict verdict;
     if (is_float(f.format) || format_bits(f.format) < s.bits) {
         verdict.text = "the capture is " + format_name(f.format) + "; the case's samples are " +
-                       std::to_string(s.bits) + "-bit: capture as PCM of at least " + std::to_string(s.bits) + " bits";
+                       std::to_string(s.bits) + "-bit: capture as PCM of at least " +
+                       std::to_string(s.bits) + " bits";
         return verdict;
     }
     // Read to the end: a capture may be a stream whose length is unknown.
@@ -49,7 +50,8 @@ CaptureVerdict verify_capture(const DeviceStream &s, const std::string &path) {
 
 void setup_subcommand_verify(CLI::App &app) {
     auto opt = std::make_shared<VerifyOptions>();
-    auto *cmd = app.add_subcommand("verify", "Compare a device's captured output (WAV files) with a conformance set");
+    auto *cmd = app.add_subcommand(
+        "verify", "Compare a device's captured output (WAV files) with a conformance set");
     cmd->add_option("DIR", opt->dir, "The set, from `peq vectors DIR`")->required();
     cmd->add_option("--device-output", opt->outdir, "Folder of the captures, one CASE.wav per case")
         ->required()
@@ -70,7 +72,8 @@ void run_verify(const VerifyOptions &opt) {
         if (!fs::exists(capture, ec)) continue;
         const DeviceStream s = load_device_stream(opt.dir, entry);
         if (!s.not_a_stream.empty()) {
-            std::cout << "SKIP " << entry.name << ": not one stream a device plays (" << s.not_a_stream << ")\n";
+            std::cout << "SKIP " << entry.name << ": not one stream a device plays ("
+                      << s.not_a_stream << ")\n";
             ++skipped;
             continue;
         }
@@ -81,11 +84,14 @@ void run_verify(const VerifyOptions &opt) {
     }
     for (const auto &file : fs::directory_iterator(opt.outdir, ec))
         if (file.path().extension() == ".wav" && !names.count(file.path().filename().string()))
-            std::cerr << "warning: " << file.path().string() << " is named after no case of the set\n";
+            std::cerr << "warning: " << file.path().string()
+                      << " is named after no case of the set\n";
     if (compared == 0)
-        throw Failure("no capture in " + opt.outdir + " could be compared (name each after its case, for "
-                      "instance " + (fs::path(opt.outdir) / "scene_01.wav").string() + ")");
-    std::cout << "verify: " << matched << " of " << compared << " captures match" ;
+        throw Failure("no capture in " + opt.outdir +
+                      " could be compared (name each after its case, for "
+                      "instance " +
+                      (fs::path(opt.outdir) / "scene_01.wav").string() + ")");
+    std::cout << "verify: " << matched << " of " << compared << " captures match";
     if (skipped) std::cout << "; " << skipped << " skipped";
     std::cout << "\n";
     if (matched != compared) throw Failure("the device output differs from the expected output");

@@ -14,6 +14,7 @@ inline constexpr int max_frame_len = 65536;
 // PEQ_MIN_ZERO_PHASE_FRAME to PEQ_MAX_ZERO_PHASE_FRAME in zero-phase mode,
 // for the settings and for those after each of the script's changes.
 // Throws UsageError naming the range.
-void check_frame_length(int frame_len, const peq_settings::Settings &settings, const Script *script = nullptr);
+void check_frame_length(int frame_len, const peq_settings::Settings &settings,
+                        const Script *script = nullptr);
 
 }  // namespace peq_tool

@@ -19,9 +19,9 @@ struct ProcessJob {
     // The settings fitted at other sampling rates than stream.settings' (imports).
     std::map<int, peq_settings::Settings> at_rate;
     std::optional<int> bits;  // the library's width; default 32, or the device's with as_device
-    int container = 0;  // SF_FORMAT_* or 0: from OUT's name, else as the input
+    int container = 0;        // SF_FORMAT_* or 0: from OUT's name, else as the input
     int subtype = 0;
-    std::optional<bool> dither;      // default: TPDF where the output has 16 bits or fewer
+    std::optional<bool> dither;       // default: TPDF where the output has 16 bits or fewer
     std::optional<Level> level;       // default: default_level of the settings
     std::optional<double> makeup_db;  // a gain after the library, on top of the level
     bool strict_length = false;       // an input shorter than its header claims is an error

@@ -32,7 +32,9 @@ std::string place(const DeviceStream &s, int64_t frame, int64_t channel) {
 // Frames [from, to) of the expected output against the capture shifted by d.
 bool equal_shifted(const View &v, int64_t d, int64_t from, int64_t to) {
     for (int64_t i = from * v.channels; i < to * v.channels; ++i)
-        if (v.capture[static_cast<size_t>(i + d * v.channels)] != v.expected[static_cast<size_t>(i)]) return false;
+        if (v.capture[static_cast<size_t>(i + d * v.channels)] !=
+            v.expected[static_cast<size_t>(i)])
+            return false;
     return true;
 }
 
@@ -41,7 +43,8 @@ bool equal_shifted(const View &v, int64_t d, int64_t from, int64_t to) {
 int64_t varying_stretch(const View &v, int64_t from) {
     for (int64_t p = from; p + window <= v.frames_expected; ++p) {
         const auto first = v.expected.begin() + p * v.channels;
-        if (std::any_of(first, first + window * v.channels, [&](int32_t x) { return x != *first; })) return p;
+        if (std::any_of(first, first + window * v.channels, [&](int32_t x) { return x != *first; }))
+            return p;
     }
     return -1;
 }
@@ -54,8 +57,10 @@ void try_anchor(const View &v, int64_t anchor, std::optional<int64_t> &best) {
     for (int64_t q = 0; q + window <= v.frames_captured; ++q) {
         const int64_t d = q - anchor;
         if (d == 0 || (best && std::llabs(d) >= std::llabs(*best))) continue;
-        if (!std::equal(stretch, stretch + window * v.channels, v.capture.begin() + q * v.channels)) continue;
-        const int64_t from = std::max<int64_t>(0, -d), to = std::min(v.frames_expected, v.frames_captured - d);
+        if (!std::equal(stretch, stretch + window * v.channels, v.capture.begin() + q * v.channels))
+            continue;
+        const int64_t from = std::max<int64_t>(0, -d),
+                      to = std::min(v.frames_expected, v.frames_captured - d);
         if (2 * (to - from) >= v.frames_expected && equal_shifted(v, d, from, to)) best = d;
     }
 }
@@ -73,7 +78,8 @@ std::optional<int64_t> find_offset(const View &v) {
 
 }  // namespace
 
-CaptureVerdict compare_capture(const DeviceStream &s, const std::vector<int32_t> &capture, int channels) {
+CaptureVerdict compare_capture(const DeviceStream &s, const std::vector<int32_t> &capture,
+                               int channels) {
     CaptureVerdict verdict;
     std::ostringstream out;
     if (channels != s.channels) {
@@ -86,8 +92,12 @@ CaptureVerdict compare_capture(const DeviceStream &s, const std::vector<int32_t>
     std::transform(s.expected.begin(), s.expected.end(), expected.begin(), [&](int32_t x) {
         return static_cast<int32_t>(static_cast<uint32_t>(x) << shift);
     });
-    const View v{expected, capture, channels, static_cast<int64_t>(expected.size()) / channels,
-                 static_cast<int64_t>(capture.size()) / channels, shift};
+    const View v{expected,
+                 capture,
+                 channels,
+                 static_cast<int64_t>(expected.size()) / channels,
+                 static_cast<int64_t>(capture.size()) / channels,
+                 shift};
     const int64_t common = std::min(v.frames_expected, v.frames_captured) * channels;
 
     int64_t differ = 0, first = -1, largest = 0;
@@ -96,7 +106,8 @@ CaptureVerdict compare_capture(const DeviceStream &s, const std::vector<int32_t>
         if (capture[at] == expected[at]) continue;
         if (first < 0) first = i;
         ++differ;
-        const int64_t d = std::llabs(static_cast<int64_t>(v.units(capture[at])) - v.units(expected[at]));
+        const int64_t d =
+            std::llabs(static_cast<int64_t>(v.units(capture[at])) - v.units(expected[at]));
         largest = std::max(largest, d == 0 ? 1 : d);
     }
     const int64_t missing = std::max<int64_t>(0, v.frames_expected - v.frames_captured);
@@ -104,13 +115,14 @@ CaptureVerdict compare_capture(const DeviceStream &s, const std::vector<int32_t>
         verdict.matches = true;
         out << "matches (" << v.frames_expected << " samples x " << channels << " channel(s))";
         if (v.frames_captured > v.frames_expected)
-            out << "; the capture goes on for " << v.frames_captured - v.frames_expected << " samples more";
+            out << "; the capture goes on for " << v.frames_captured - v.frames_expected
+                << " samples more";
         verdict.text = out.str();
         return verdict;
     }
     if (const auto d = find_offset(v)) {
-        out << "the device output is " << std::llabs(*d) << " samples " << (*d > 0 ? "late" : "early")
-            << "; with that offset it matches";
+        out << "the device output is " << std::llabs(*d) << " samples "
+            << (*d > 0 ? "late" : "early") << "; with that offset it matches";
         if (*d > 0 && v.frames_captured - *d < v.frames_expected)
             out << " (the capture ends " << v.frames_expected - (v.frames_captured - *d)
                 << " samples before the expected output)";
@@ -121,14 +133,16 @@ CaptureVerdict compare_capture(const DeviceStream &s, const std::vector<int32_t>
     if (differ > 0) {
         const auto at = static_cast<size_t>(first);
         out << differ << " of " << common << " samples differ; the first at "
-            << place(s, first / channels, first % channels) << ": expected " << v.units(expected[at])
-            << ", got " << v.units(capture[at]);
-        if ((capture[at] & ((int32_t{1} << shift) - 1)) != 0 && shift > 0) out << " (with lower bits set)";
+            << place(s, first / channels, first % channels) << ": expected "
+            << v.units(expected[at]) << ", got " << v.units(capture[at]);
+        if ((capture[at] & ((int32_t{1} << shift) - 1)) != 0 && shift > 0)
+            out << " (with lower bits set)";
         out << "; the largest difference is " << largest;
     }
     if (missing > 0) {
         if (differ > 0) out << "\n  ";
-        out << "the capture ends after " << v.frames_captured << " of " << v.frames_expected << " samples";
+        out << "the capture ends after " << v.frames_captured << " of " << v.frames_expected
+            << " samples";
     }
     verdict.text = out.str();
     return verdict;

@@ -12,7 +12,9 @@ Manifest::Manifest(const std::string &dir) {
     if (conform_manifest_read(dir.c_str(), &m, error, sizeof error) != 0) throw Failure(error);
 }
 
-Manifest::~Manifest() { conform_manifest_free(&m); }
+Manifest::~Manifest() {
+    conform_manifest_free(&m);
+}
 
 namespace {
 
@@ -61,8 +63,10 @@ DeviceStream load_device_stream(const std::string &dir, const conform_case_entry
     int64_t position = 0;
     for (long k = 0; k < entry.frames; ++k) {
         int32_t host[CONFORM_HOST_WORDS], words[CONFORM_PARAM_WORDS], status;
-        conform_get32(host, loaded.data(CONFORM_FILE_HOST) + 4 * CONFORM_HOST_WORDS * k, CONFORM_HOST_WORDS);
-        conform_get32(words, loaded.data(CONFORM_FILE_PARAMS) + 4 * CONFORM_PARAM_WORDS * k, CONFORM_PARAM_WORDS);
+        conform_get32(host, loaded.data(CONFORM_FILE_HOST) + 4 * CONFORM_HOST_WORDS * k,
+                      CONFORM_HOST_WORDS);
+        conform_get32(words, loaded.data(CONFORM_FILE_PARAMS) + 4 * CONFORM_PARAM_WORDS * k,
+                      CONFORM_PARAM_WORDS);
         conform_get32(&status, loaded.data(CONFORM_FILE_STATUS) + 4 * k, 1);
         peq_frame_params p{};
         conform_words_to_params(words, &p);
@@ -78,8 +82,10 @@ DeviceStream load_device_stream(const std::string &dir, const conform_case_entry
             s.not_a_stream = frame + " is refused by the library";
         else if (host[CONFORM_HOST_REINIT] != 0)
             s.not_a_stream = frame + " starts the instance again";
-        else if (host[CONFORM_HOST_CALL] != CONFORM_CALL_SEPARATE && host[CONFORM_HOST_CALL] != CONFORM_CALL_IN_PLACE)
-            s.not_a_stream = frame + " is a call with " + conform_call_name(host[CONFORM_HOST_CALL]);
+        else if (host[CONFORM_HOST_CALL] != CONFORM_CALL_SEPARATE &&
+                 host[CONFORM_HOST_CALL] != CONFORM_CALL_IN_PLACE)
+            s.not_a_stream =
+                frame + " is a call with " + conform_call_name(host[CONFORM_HOST_CALL]);
         else if (p.channel_count != s.channels)
             s.not_a_stream = frame + " changes the channel count";
         else if (8 * width != s.bits)

@@ -16,11 +16,11 @@ namespace peq_tool {
 struct DeviceStream {
     std::string name;
     int channels = 0;
-    int bits = 16;             // 16 or 32: the width of the case's samples
+    int bits = 16;                              // 16 or 32: the width of the case's samples
     int sample_rate = PEQ_DEFAULT_SAMPLE_RATE;  // of the first frame
-    std::vector<int32_t> input, expected;  // interleaved frames
-    std::vector<int64_t> frame_starts;     // the stream frame where each library frame begins
-    std::string not_a_stream;  // empty when the case is one stream
+    std::vector<int32_t> input, expected;       // interleaved frames
+    std::vector<int64_t> frame_starts;          // the stream frame where each library frame begins
+    std::string not_a_stream;                   // empty when the case is one stream
 };
 
 // Reads and checks the case's files (sizes and SHA-256); Failure when the set is damaged.

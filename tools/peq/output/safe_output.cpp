@@ -29,7 +29,9 @@ std::string base_of(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string error_text() { return std::strerror(errno); }
+std::string error_text() {
+    return std::strerror(errno);
+}
 
 // The path a chain of symlinks ends at, whether or not that file exists.
 // Links under /proc (/dev/stdout -> /proc/self/fd/1 -> "pipe:[123]") are
@@ -38,7 +40,8 @@ std::string follow_links(const std::string &path) {
     std::string p = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st {};
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || p.rfind("/proc/", 0) == 0) return p;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || p.rfind("/proc/", 0) == 0)
+            return p;
         char buf[PATH_MAX];
         const ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
         if (n < 0) return p;
@@ -59,7 +62,8 @@ const char *kind_of(mode_t mode) {
 // finished file in and renaming it over the target.
 std::string hidden_name(const std::string &target, std::mt19937_64 &rng) {
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%06llx", static_cast<unsigned long long>(rng() & 0xFFFFFF));
+    std::snprintf(suffix, sizeof suffix, "%06llx",
+                  static_cast<unsigned long long>(rng() & 0xFFFFFF));
     return directory_of(target) + "/." + base_of(target) + ".peq-" + suffix;
 }
 
@@ -68,7 +72,8 @@ std::string hidden_name(const std::string &target, std::mt19937_64 &rng) {
 SafeOutput::SafeOutput(std::string destination) : dest_(std::move(destination)) {
     if (dest_ == "-") {
         if (isatty(STDOUT_FILENO))
-            throw Failure("-: stdout is a terminal; redirect it to a file or a pipe (peq ... - > out.wav)");
+            throw Failure(
+                "-: stdout is a terminal; redirect it to a file or a pipe (peq ... - > out.wav)");
         fd_ = STDOUT_FILENO;
         owns_fd_ = false;
         direct_ = true;
@@ -90,7 +95,8 @@ SafeOutput::SafeOutput(std::string destination) : dest_(std::move(destination)) 
     }
     if (exists && !S_ISREG(st.st_mode))
         throw Failure(dest_ + ": is " + kind_of(st.st_mode) +
-                      "; give a file name (character devices such as /dev/null and FIFOs are written to directly)");
+                      "; give a file name (character devices such as /dev/null and FIFOs are "
+                      "written to directly)");
     // The file's real place, for one reached through /proc or a linked directory.
     if (char real[PATH_MAX]; exists && realpath(target_.c_str(), real)) target_ = real;
 
@@ -98,8 +104,9 @@ SafeOutput::SafeOutput(std::string destination) : dest_(std::move(destination)) 
     mode_t mode;
     if (exists && st.st_nlink > 1) {
         const auto others = static_cast<unsigned long long>(st.st_nlink - 1);
-        link_warning_ = "warning: " + dest_ + " has " + std::to_string(others) + " other hard link" +
-                        (others == 1 ? "" : "s") + ", which keep" + (others == 1 ? "s" : "") +
+        link_warning_ = "warning: " + dest_ + " has " + std::to_string(others) +
+                        " other hard link" + (others == 1 ? "" : "s") + ", which keep" +
+                        (others == 1 ? "s" : "") +
                         " the old contents: the new file replaces this name only";
     }
     if (exists) {
@@ -154,8 +161,8 @@ void SafeOutput::commit() {
             }
             forget_temp_name(ticket);
             if (errno != EEXIST || attempt == 100)
-                throw Failure(dest_ + ": cannot link the finished file into " + directory_of(target_) + ": " +
-                              error_text());
+                throw Failure(dest_ + ": cannot link the finished file into " +
+                              directory_of(target_) + ": " + error_text());
         }
     }
     const int fd = fd_;
@@ -175,7 +182,9 @@ std::optional<FileIdentity> identify_file(const std::string &path) {
     struct stat st {};
     if (stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return std::nullopt;  // devices and FIFOs may well be named twice
-        return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), {}};
+        return FileIdentity{static_cast<unsigned long long>(st.st_dev),
+                            static_cast<unsigned long long>(st.st_ino),
+                            {}};
     }
     char dir[PATH_MAX];
     if (!realpath(directory_of(target).c_str(), dir)) return FileIdentity{0, 0, target};

@@ -20,9 +20,9 @@
 namespace peq_tool {
 
 class SafeOutput {
-public:
+  public:
     explicit SafeOutput(std::string destination);  // Failure when it cannot be created
-    ~SafeOutput();                                  // discards the data unless committed
+    ~SafeOutput();                                 // discards the data unless committed
     SafeOutput(const SafeOutput &) = delete;
     SafeOutput &operator=(const SafeOutput &) = delete;
 
@@ -38,7 +38,7 @@ public:
     // What the replacement does to the destination's other hard links, or "".
     std::string take_link_warning() { return std::move(link_warning_); }
 
-private:
+  private:
     std::string dest_;    // as the user gave it
     std::string target_;  // the file replaced: dest_ with symlinks resolved
     std::string temp_;    // the named temporary file, when O_TMPFILE is not available

@@ -31,23 +31,35 @@ void say(const char *s) {
 
 // Signals whose default action ends the process: each one removes the named
 // temporary files first. SIGKILL and SIGSTOP cannot be caught.
-constexpr int handled[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,   SIGQUIT, SIGUSR1,
+constexpr int handled[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT,   SIGUSR1,
                            SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
 
 const char *signal_name(int sig) {
     switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGUSR1: return "SIGUSR1";
-    case SIGUSR2: return "SIGUSR2";
-    case SIGALRM: return "SIGALRM";
-    case SIGXFSZ: return "SIGXFSZ (file size limit)";
-    case SIGXCPU: return "SIGXCPU (CPU time limit)";
-    case SIGVTALRM: return "SIGVTALRM";
-    case SIGPROF: return "SIGPROF";
-    default: return "SIGPIPE";
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        case SIGUSR1:
+            return "SIGUSR1";
+        case SIGUSR2:
+            return "SIGUSR2";
+        case SIGALRM:
+            return "SIGALRM";
+        case SIGXFSZ:
+            return "SIGXFSZ (file size limit)";
+        case SIGXCPU:
+            return "SIGXCPU (CPU time limit)";
+        case SIGVTALRM:
+            return "SIGVTALRM";
+        case SIGPROF:
+            return "SIGPROF";
+        default:
+            return "SIGPIPE";
     }
 }
 
@@ -59,7 +71,8 @@ extern "C" void on_terminating_signal(int sig) {
         say("\npeq: stopped by ");
         say(signal_name(sig));
         say(direct_outputs.load() > 0
-                ? "; the output written in place (device, FIFO or stdout) is incomplete, files in progress were "
+                ? "; the output written in place (device, FIFO or stdout) is incomplete, files in "
+                  "progress were "
                   "discarded\n"
                 : "; outputs in progress were discarded, existing files are unchanged\n");
     }
@@ -101,7 +114,11 @@ void forget_temp_name(int ticket) {
     if (ticket >= 0 && ticket < slot_count) temp_names[ticket].store(nullptr);
 }
 
-void direct_output_opened() { ++direct_outputs; }
-void direct_output_closed() { --direct_outputs; }
+void direct_output_opened() {
+    ++direct_outputs;
+}
+void direct_output_closed() {
+    --direct_outputs;
+}
 
 }  // namespace peq_tool

@@ -26,8 +26,9 @@ struct Rgb {
     double r, g, b;
 };
 
-const Rgb palette[] = {{0.12, 0.39, 0.75}, {0.85, 0.33, 0.10}, {0.18, 0.60, 0.25}, {0.58, 0.25, 0.68},
-                       {0.80, 0.60, 0.05}, {0.10, 0.62, 0.65}, {0.75, 0.20, 0.45}, {0.40, 0.40, 0.40}};
+const Rgb palette[] = {{0.12, 0.39, 0.75}, {0.85, 0.33, 0.10}, {0.18, 0.60, 0.25},
+                       {0.58, 0.25, 0.68}, {0.80, 0.60, 0.05}, {0.10, 0.62, 0.65},
+                       {0.75, 0.20, 0.45}, {0.40, 0.40, 0.40}};
 
 std::string fmt(const char *f, double v) {
     char b[64];
@@ -41,15 +42,16 @@ std::string freq_label(double f) {
 }
 
 class Axes {
-public:
-    Axes(Rect r, double f0, double f1, double y0, double y1) : r_(r), lf0_(std::log10(f0)), lf1_(std::log10(f1)), y0_(y0), y1_(y1) {}
+  public:
+    Axes(Rect r, double f0, double f1, double y0, double y1)
+        : r_(r), lf0_(std::log10(f0)), lf1_(std::log10(f1)), y0_(y0), y1_(y1) {}
     double x(double f) const { return r_.x + (std::log10(f) - lf0_) / (lf1_ - lf0_) * r_.w; }
     double y(double v) const { return r_.y + r_.h - (v - y0_) / (y1_ - y0_) * r_.h; }
     const Rect &rect() const { return r_; }
     double lo() const { return y0_; }
     double hi() const { return y1_; }
 
-private:
+  private:
     Rect r_;
     double lf0_, lf1_, y0_, y1_;
 };
@@ -63,12 +65,13 @@ void text(cairo_t *cr, double x, double y, const std::string &raw, double size, 
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s.c_str(), &e);
-    cairo_move_to(cr, x - e.width * align_x - e.x_bearing, y + e.height * align_y - (e.height + e.y_bearing));
+    cairo_move_to(cr, x - e.width * align_x - e.x_bearing,
+                  y + e.height * align_y - (e.height + e.y_bearing));
     cairo_show_text(cr, s.c_str());
 }
 
-void frame_axes(cairo_t *cr, const Axes &ax, double f0, double f1, double step, const std::string &ylabel,
-                bool xlabels) {
+void frame_axes(cairo_t *cr, const Axes &ax, double f0, double f1, double step,
+                const std::string &ylabel, bool xlabels) {
     const Rect &r = ax.rect();
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_rectangle(cr, r.x, r.y, r.w, r.h);
@@ -80,7 +83,8 @@ void frame_axes(cairo_t *cr, const Axes &ax, double f0, double f1, double step, 
             const double f = dec * m;
             if (f < f0 || f > f1) continue;
             const double gx = ax.x(f);
-            cairo_set_source_rgb(cr, m == 1.0 ? 0.78 : 0.88, m == 1.0 ? 0.78 : 0.88, m == 1.0 ? 0.78 : 0.88);
+            cairo_set_source_rgb(cr, m == 1.0 ? 0.78 : 0.88, m == 1.0 ? 0.78 : 0.88,
+                                 m == 1.0 ? 0.78 : 0.88);
             cairo_move_to(cr, gx, r.y);
             cairo_line_to(cr, gx, r.y + r.h);
             cairo_stroke(cr);
@@ -114,32 +118,33 @@ enum class Line { designed, words, measured, source };
 void style(cairo_t *cr, Rgb c, Line l) {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
     switch (l) {
-    case Line::source:
-        // A wide pale band under the library's curves.
-        cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.3);
-        cairo_set_line_width(cr, 7.0);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        break;
-    case Line::designed:
-        cairo_set_line_width(cr, 2.4);
-        cairo_set_dash(cr, nullptr, 0, 0);
-        break;
-    case Line::words: {
-        const double d[] = {9, 5};
-        cairo_set_line_width(cr, 1.6);
-        cairo_set_dash(cr, d, 2, 0);
-        break;
-    }
-    case Line::measured: {
-        const double d[] = {2, 3};
-        cairo_set_line_width(cr, 1.6);
-        cairo_set_dash(cr, d, 2, 0);
-        break;
-    }
+        case Line::source:
+            // A wide pale band under the library's curves.
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, 0.3);
+            cairo_set_line_width(cr, 7.0);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            break;
+        case Line::designed:
+            cairo_set_line_width(cr, 2.4);
+            cairo_set_dash(cr, nullptr, 0, 0);
+            break;
+        case Line::words: {
+            const double d[] = {9, 5};
+            cairo_set_line_width(cr, 1.6);
+            cairo_set_dash(cr, d, 2, 0);
+            break;
+        }
+        case Line::measured: {
+            const double d[] = {2, 3};
+            cairo_set_line_width(cr, 1.6);
+            cairo_set_dash(cr, d, 2, 0);
+            break;
+        }
     }
 }
 
-void curve(cairo_t *cr, const Axes &ax, const std::vector<double> &f, const std::vector<double> &v, bool wrap) {
+void curve(cairo_t *cr, const Axes &ax, const std::vector<double> &f, const std::vector<double> &v,
+           bool wrap) {
     const Rect &r = ax.rect();
     cairo_save(cr);
     cairo_rectangle(cr, r.x, r.y, r.w, r.h);
@@ -148,8 +153,10 @@ void curve(cairo_t *cr, const Axes &ax, const std::vector<double> &f, const std:
         if (std::isnan(v[i])) continue;  // not measured there
         const double vx = ax.x(f[i]), vy = ax.y(v[i]);
         // Phase jumps of a full turn are not drawn as lines across the panel.
-        if (i == 0 || std::isnan(v[i - 1]) || (wrap && std::fabs(v[i] - v[i - 1]) > 180)) cairo_move_to(cr, vx, vy);
-        else cairo_line_to(cr, vx, vy);
+        if (i == 0 || std::isnan(v[i - 1]) || (wrap && std::fabs(v[i] - v[i - 1]) > 180))
+            cairo_move_to(cr, vx, vy);
+        else
+            cairo_line_to(cr, vx, vy);
     }
     cairo_stroke(cr);
     cairo_restore(cr);
@@ -179,15 +186,16 @@ void draw(cairo_t *cr, const ResponseSet &set) {
 
     const double left = 90, right = 30, top = 78;
     const Axes mag({left, top, W - left - right, H * 0.56}, f0, f1, ylo, yhi);
-    const Axes ph({left, top + H * 0.56 + 36, W - left - right, H - (top + H * 0.56 + 36) - 56}, f0, f1,
-                  set.zero_phase ? -90 : -180, set.zero_phase ? 90 : 180);
+    const Axes ph({left, top + H * 0.56 + 36, W - left - right, H - (top + H * 0.56 + 36) - 56}, f0,
+                  f1, set.zero_phase ? -90 : -180, set.zero_phase ? 90 : 180);
 
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     text(cr, left, 24, "peq frequency response: " + set.source, 17, 0, 0.5, true);
     std::string sub = std::to_string(set.rate) + " Hz";
     sub += set.zero_phase ? ", zero-phase (bands run backward and forward)" : ", real time";
     sub += ".  Master gain " + fmt("%+.1f dB", set.master_gain_record / 10.0) + " requested, " +
-           fmt("%+.1f dB", set.master_gain_applied_db) + " applied by the gain stage (not in the curves)";
+           fmt("%+.1f dB", set.master_gain_applied_db) +
+           " applied by the gain stage (not in the curves)";
     text(cr, left, 48, sub, 12.5);
 
     frame_axes(cr, mag, f0, f1, ystep, "magnitude (dB)", false);
@@ -223,7 +231,8 @@ void draw(cairo_t *cr, const ResponseSet &set) {
         const Rgb c = palette[i % 8];
         const auto &label = set.groups[i].label;
         if (!set.groups[i].source_db.empty())
-            rows.push_back({label + ": as the file defines it (audio EQ cookbook)", {c, Line::source}});
+            rows.push_back(
+                {label + ": as the file defines it (audio EQ cookbook)", {c, Line::source}});
         rows.push_back({label + ": designed (double)", {c, Line::designed}});
         rows.push_back({label + ": coefficient words", {c, Line::words}});
         if (set.measured) rows.push_back({label + ": measured (frame path)", {c, Line::measured}});
@@ -270,7 +279,8 @@ cairo_status_t write_fd(void *closure, const unsigned char *data, unsigned int l
 }  // namespace
 
 PlotFormat plot_format_for(const std::string &path) {
-    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0 ? PlotFormat::svg : PlotFormat::png;
+    return path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0 ? PlotFormat::svg
+                                                                             : PlotFormat::png;
 }
 
 void write_plot(const ResponseSet &set, const std::string &path, PlotFormat format) {
@@ -293,7 +303,8 @@ void write_plot(const ResponseSet &set, const std::string &path, PlotFormat form
     // which are otherwise left for the process exit (and leak checkers).
     cairo_debug_reset_static_data();
     FcFini();
-    if (st != CAIRO_STATUS_SUCCESS) throw Failure(path + ": cannot draw the plot: " + cairo_status_to_string(st));
+    if (st != CAIRO_STATUS_SUCCESS)
+        throw Failure(path + ": cannot draw the plot: " + cairo_status_to_string(st));
     out.commit();
 }
 
@@ -325,7 +336,8 @@ void write_csv(const ResponseSet &set, const std::string &path) {
                     s += b;
                 }
             if (set.has_source) {
-                if (g.source_db.empty()) s += ",";
+                if (g.source_db.empty())
+                    s += ",";
                 else {
                     std::snprintf(b, sizeof b, ",%.6f", g.source_db[k]);
                     s += b;

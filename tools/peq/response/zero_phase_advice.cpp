@@ -16,7 +16,9 @@ long long ring_length(const peq_band &band, int rate) {
     const Section s = section_from_words(coef);
     // The tail decays as the largest pole radius r to the power of n.
     const double a1 = s.a[1], a2 = s.a[2], d = a1 * a1 - 4 * a2;
-    const double r = d < 0 ? std::sqrt(a2) : std::max(std::fabs(-a1 + std::sqrt(d)), std::fabs(-a1 - std::sqrt(d))) / 2;
+    const double r =
+        d < 0 ? std::sqrt(a2)
+              : std::max(std::fabs(-a1 + std::sqrt(d)), std::fabs(-a1 - std::sqrt(d))) / 2;
     if (r <= 0) return 1;
     if (r >= 1) return std::numeric_limits<long long>::max();
     return static_cast<long long>(std::ceil(std::log(1e-3) / std::log(r)));
@@ -34,7 +36,9 @@ std::string zero_phase_advice(const peq_settings::Settings &s, int rate, int fra
         if (n <= frame_len) return;
         char text[160];
         std::snprintf(text, sizeof text, "%s (%s %.1f Hz %+.1f dB)", where.c_str(),
-                      b.type == PEQ_BAND_PEAK ? "peak" : b.type == PEQ_BAND_LOW_SHELF ? "lowshelf" : "highshelf",
+                      b.type == PEQ_BAND_PEAK        ? "peak"
+                      : b.type == PEQ_BAND_LOW_SHELF ? "lowshelf"
+                                                     : "highshelf",
                       b.fc / 10.0, b.gain / 10.0);
         found.push_back({text, n});
     };
@@ -50,21 +54,26 @@ std::string zero_phase_advice(const peq_settings::Settings &s, int rate, int fra
             for (size_t b = 0; b < s.groups[g].bands.size(); ++b) {
                 const auto &grp = s.groups[g];
                 const std::string name = grp.name.empty() ? "group " + std::to_string(g) : grp.name;
-                consider(name + " band " + std::to_string(b + 1), peq_settings::to_record_band(grp.bands[b]));
+                consider(name + " band " + std::to_string(b + 1),
+                         peq_settings::to_record_band(grp.bands[b]));
             }
     }
     if (found.empty()) return "";
-    std::sort(found.begin(), found.end(), [](const Ringing &a, const Ringing &b) { return a.samples > b.samples; });
+    std::sort(found.begin(), found.end(),
+              [](const Ringing &a, const Ringing &b) { return a.samples > b.samples; });
     const long long longest = found.front().samples;
     char head[200];
-    std::snprintf(head, sizeof head,
-                  "zero-phase mode with frames of %d at %d Hz: %zu band%s ring%s longer than a frame before "
-                  "decaying by 60 dB, longest %s: %lld samples (%.1f ms)",
-                  frame_len, rate, found.size(), found.size() == 1 ? "" : "s", found.size() == 1 ? "s" : "",
-                  found.front().where.c_str(), longest, 1000.0 * static_cast<double>(longest) / rate);
+    std::snprintf(
+        head, sizeof head,
+        "zero-phase mode with frames of %d at %d Hz: %zu band%s ring%s longer than a frame before "
+        "decaying by 60 dB, longest %s: %lld samples (%.1f ms)",
+        frame_len, rate, found.size(), found.size() == 1 ? "" : "s", found.size() == 1 ? "s" : "",
+        found.front().where.c_str(), longest, 1000.0 * static_cast<double>(longest) / rate);
     std::string msg = head;
-    msg += "; the block filtering cuts such a response off at the block edges, so the sound differs from the "
-           "plotted curve and low tones gain spurs";
+    msg +=
+        "; the block filtering cuts such a response off at the block edges, so the sound differs "
+        "from the "
+        "plotted curve and low tones gain spurs";
     long long suggest = 2;
     while (suggest < longest) suggest *= 2;
     if (suggest <= PEQ_MAX_ZERO_PHASE_FRAME)

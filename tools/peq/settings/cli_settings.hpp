@@ -26,7 +26,8 @@ struct SettingsOptions {
     // Loads the settings file, applies the overrides and prints the
     // warnings to stderr. Failure with every problem of the file. Source
     // definitions (imports, cookbook configs) are fitted at `rate`.
-    peq_settings::Settings resolve(bool required, int rate = peq_settings::default_conversion_rate) const;
+    peq_settings::Settings resolve(bool required,
+                                   int rate = peq_settings::default_conversion_rate) const;
 };
 
 // --max-error DB: the largest error accepted where a shape is fitted (a
@@ -38,7 +39,8 @@ std::vector<int> parse_channel_list(const std::string &text);
 
 // Failure listing the errors of a settings file: the first ones and the
 // count of the rest.
-[[noreturn]] void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what);
+[[noreturn]] void fail_with(const std::vector<peq_settings::Diagnostic> &errors,
+                            const std::string &what);
 void print_warnings(const std::vector<peq_settings::Diagnostic> &warnings);
 void print_notes(const std::vector<peq_settings::Diagnostic> &notes);
 

@@ -49,6 +49,7 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings,
                    int rate = peq_settings::default_conversion_rate);
 // The script with those configs fitted again at `rate` where they were
 // fitted at another; the conversion's errors are appended to `errors`.
-Script script_at_rate(const Script &script, int rate, std::vector<peq_settings::Diagnostic> &errors);
+Script script_at_rate(const Script &script, int rate,
+                      std::vector<peq_settings::Diagnostic> &errors);
 
 }  // namespace peq_tool

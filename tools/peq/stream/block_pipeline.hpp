@@ -69,7 +69,7 @@ struct Block {
 // concerns. Every thread is joined when the pipeline ends, however it ends.
 template <typename T>
 class Pipeline {
-public:
+  public:
     using B = Block<T>;
     struct Queue {
         std::deque<B *> blocks;
@@ -125,7 +125,7 @@ public:
         raise();
     }
 
-private:
+  private:
     B *pop(Queue &q, const bool *over) {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
@@ -194,13 +194,14 @@ private:
 
 // The file reads of one block in the library's width; the peak is that of
 // the samples as the file gave them.
-inline int64_t read_block(const Source &source, int32_t *out, int64_t n, int C, std::vector<int32_t> &, int64_t &peak) {
+inline int64_t read_block(const Source &source, int32_t *out, int64_t n, int C,
+                          std::vector<int32_t> &, int64_t &peak) {
     const int64_t got = source.read32(out, n);
     peak = std::max(peak, peak_of(out, static_cast<size_t>(got) * C));
     return got;
 }
-inline int64_t read_block(const Source &source, int16_t *out, int64_t n, int C, std::vector<int32_t> &wide,
-                   int64_t &peak) {
+inline int64_t read_block(const Source &source, int16_t *out, int64_t n, int C,
+                          std::vector<int32_t> &wide, int64_t &peak) {
     const size_t samples = static_cast<size_t>(n) * C;
     if (source.read16) {
         const int64_t got = source.read16(out, n);
@@ -221,14 +222,17 @@ inline int64_t read_block(const Source &source, int16_t *out, int64_t n, int C, 
 // when the stream ends, however it ends.
 template <typename T>
 class BlockStream {
-public:
+  public:
     using Block = pipeline::Block<T>;
     // Takes the file frames of a block, in order, on the writer's thread.
     using WriteBlock = std::function<void(const T *, int64_t)>;
 
     BlockStream(const Source &source, int channels, int frame_len, WriteBlock write_block)
-        : C_(channels), N_(frame_len), block_frames_(std::max<int64_t>(1, pipeline::block_frames_wanted / N_) * N_),
-          write_(std::move(write_block)), pipe_(static_cast<size_t>(block_frames_) * C_) {
+        : C_(channels),
+          N_(frame_len),
+          block_frames_(std::max<int64_t>(1, pipeline::block_frames_wanted / N_) * N_),
+          write_(std::move(write_block)),
+          pipe_(static_cast<size_t>(block_frames_) * C_) {
         pipe_.start([this, &source] { read_all(source); }, [this] { write_all(); });
     }
 
@@ -248,9 +252,11 @@ public:
     void finish() { pipe_.finish_and_raise(); }
 
     int64_t file_frames() const { return file_frames_; }
-    int64_t peak_in() const { return peak_in_; }  // left-justified 32-bit, as the file gave the samples
+    int64_t peak_in() const {
+        return peak_in_;
+    }  // left-justified 32-bit, as the file gave the samples
 
-private:
+  private:
     void read_all(const Source &source) {
         try {
             std::vector<int32_t> wide;
@@ -258,7 +264,8 @@ private:
             for (bool more = true; more;) {
                 Block *b = pipe_.take_free();
                 if (!b) return;
-                const int64_t got = pipeline::read_block(source, b->samples.data(), block_frames_, C_, wide, peak_in_);
+                const int64_t got = pipeline::read_block(source, b->samples.data(), block_frames_,
+                                                         C_, wide, peak_in_);
                 more = got == block_frames_;
                 if (got == 0) {
                     pipe_.give_free(b);

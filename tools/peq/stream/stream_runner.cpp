@@ -24,7 +24,8 @@ std::vector<TimedEvent> timeline(const StreamConfig &config) {
     if (!config.setup.script) return t;
     for (const auto &e : config.setup.script->events)
         t.push_back({e.frame_at(config.sample_rate, config.setup.frame_len), &e});
-    std::stable_sort(t.begin(), t.end(), [](const TimedEvent &a, const TimedEvent &b) { return a.frame < b.frame; });
+    std::stable_sort(t.begin(), t.end(),
+                     [](const TimedEvent &a, const TimedEvent &b) { return a.frame < b.frame; });
     return t;
 }
 
@@ -32,16 +33,19 @@ std::vector<TimedEvent> timeline(const StreamConfig &config) {
 template <typename T>
 void to_planar(const T *in, T *out, int C, int N) {
     for (int c = 0; c < C; ++c)
-        for (int i = 0; i < N; ++i) out[static_cast<size_t>(c) * N + i] = in[static_cast<size_t>(i) * C + c];
+        for (int i = 0; i < N; ++i)
+            out[static_cast<size_t>(c) * N + i] = in[static_cast<size_t>(i) * C + c];
 }
 template <typename T>
 void to_interleaved(const T *in, T *out, int C, int N) {
     for (int i = 0; i < N; ++i)
-        for (int c = 0; c < C; ++c) out[static_cast<size_t>(i) * C + c] = in[static_cast<size_t>(c) * N + i];
+        for (int c = 0; c < C; ++c)
+            out[static_cast<size_t>(i) * C + c] = in[static_cast<size_t>(c) * N + i];
 }
 
 template <typename T>
-StreamStats run_typed(const StreamConfig &config, const Source &source, const Sink &sink, const Progress &progress) {
+StreamStats run_typed(const StreamConfig &config, const Source &source, const Sink &sink,
+                      const Progress &progress) {
     const int C = config.channels, N = config.setup.frame_len;
     const size_t frame_samples = static_cast<size_t>(C) * N;
     StreamStats stats;
@@ -54,7 +58,7 @@ StreamStats run_typed(const StreamConfig &config, const Source &source, const Si
     // The record of the settings in force, with the stream's format.
     // Volumes stay 0, so that a bypass frame shows as a lowered volume.
     const auto gains = config.setup.as_device ? peq_settings::ZeroPhaseGains::as_written
-                                        : peq_settings::ZeroPhaseGains::delivered;
+                                              : peq_settings::ZeroPhaseGains::delivered;
     peq_frame_params p{};
     auto refresh = [&] {
         p = peq_settings::to_record(settings, C, gains);
@@ -120,8 +124,9 @@ StreamStats run_typed(const StreamConfig &config, const Source &source, const Si
     OutputStage stage(plan, C);
     const std::function<void(const int16_t *, int64_t)> write16 = sink.write16;
     const std::function<void(const int32_t *, int64_t)> write32 = sink.write32;
-    BlockStream<T> blocks(source, C, N,
-                          [&](const T *samples, int64_t frames) { stage.convert(samples, frames, write16, write32); });
+    BlockStream<T> blocks(source, C, N, [&](const T *samples, int64_t frames) {
+        stage.convert(samples, frames, write16, write32);
+    });
 
     auto frame_starts = [&](int64_t t) {
         if (t > 0) apply_events_until(t);
@@ -151,8 +156,10 @@ StreamStats run_typed(const StreamConfig &config, const Source &source, const Si
             }
             frame_done(t);
         }
-        if (compensate) held = b;
-        else blocks.send(b);
+        if (compensate)
+            held = b;
+        else
+            blocks.send(b);
     }
     if (compensate) {
         frame_starts(t);
@@ -180,7 +187,8 @@ void check_stream_settings(const StreamConfig &config, std::vector<std::string> 
     // Custom gains sent halved in zero-phase mode (see to_record).
     auto halving = [&](const peq_settings::Settings &now, const std::string &after) {
         if (config.setup.as_device) return;
-        for (const auto &d : peq_settings::zero_phase_gain_warnings(now)) warnings.push_back(d.str() + after);
+        for (const auto &d : peq_settings::zero_phase_gain_warnings(now))
+            warnings.push_back(d.str() + after);
     };
     halving(s, "");
     const bool zp0 = s.zero_phase;
@@ -194,15 +202,19 @@ void check_stream_settings(const StreamConfig &config, std::vector<std::string> 
             d.message += " (after the script's change at " + t.event->where + ")";
             errors.push_back(d);
         }
-        if (t.event->config || t.event->zero_phase) halving(s, " (after the script's change at " + t.event->where + ")");
+        if (t.event->config || t.event->zero_phase)
+            halving(s, " (after the script's change at " + t.event->where + ")");
         const auto mask = peq_settings::to_record(s, config.channels).channel_mask;
         if (s.zero_phase != zp0 || (zp0 && mask != mask0)) latency_changes = true;
     }
     if (latency_changes && !config.setup.as_device)
-        warnings.push_back("the script changes zero-phase mode or the channels it delays: the latency "
-                           "compensation follows the settings of the first frame");
+        warnings.push_back(
+            "the script changes zero-phase mode or the channels it delays: the latency "
+            "compensation follows the settings of the first frame");
     if (!errors.empty()) {
-        std::string msg = errors.size() == 1 ? "" : std::to_string(errors.size()) + " problems with the settings:";
+        std::string msg = errors.size() == 1
+                              ? ""
+                              : std::to_string(errors.size()) + " problems with the settings:";
         for (const auto &d : errors) msg += (msg.empty() ? "" : "\n  ") + d.str();
         throw Failure(msg);
     }

@@ -34,18 +34,19 @@ struct StreamSetup {
 struct StreamConfig {
     int channels = 2;
     int sample_rate = PEQ_DEFAULT_SAMPLE_RATE;
-    int bits = 16;          // library sample width: 16 or 32
+    int bits = 16;  // library sample width: 16 or 32
     StreamSetup setup;
-    OutputPlan output;      // how the library's samples reach the file
+    OutputPlan output;  // how the library's samples reach the file
 };
 
 struct StreamStats {
     long long frames = 0;         // library frames carrying audio
     long long bypass_frames = 0;  // of those, bypass frames
     long long priming_frames = 0;
-    int64_t file_frames = 0;      // frames read, and written
-    int64_t peak_in = 0, peak_out = 0;  // largest magnitudes, left-justified 32-bit (out: as written)
-    ClipCounts clips;             // per channel
+    int64_t file_frames = 0;  // frames read, and written
+    int64_t peak_in = 0,
+            peak_out = 0;  // largest magnitudes, left-justified 32-bit (out: as written)
+    ClipCounts clips;      // per channel
 };
 
 // Called after every frame, from the calling thread, with the file frames done so far.
@@ -57,7 +58,8 @@ using Progress = std::function<void(int64_t)>;
 struct PrimingUnfinished : std::runtime_error {
     int max_updates;
     explicit PrimingUnfinished(int max_updates_in_force)
-        : std::runtime_error("the regeneration sweep did not finish"), max_updates(max_updates_in_force) {}
+        : std::runtime_error("the regeneration sweep did not finish"),
+          max_updates(max_updates_in_force) {}
 };
 
 // Throws Failure with every problem of the settings for this stream (band

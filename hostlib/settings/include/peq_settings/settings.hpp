@@ -43,11 +43,16 @@ struct Diagnostic {
     // A diagnostic about a file as a whole that names it in its message has
     // an empty location.
     std::string str() const {
-        return where.file.empty() && where.json_path.empty() ? message : where.str() + ": " + message;
+        return where.file.empty() && where.json_path.empty() ? message
+                                                             : where.str() + ": " + message;
     }
 };
 
-enum class BandType { peak = PEQ_BAND_PEAK, low_shelf = PEQ_BAND_LOW_SHELF, high_shelf = PEQ_BAND_HIGH_SHELF };
+enum class BandType {
+    peak = PEQ_BAND_PEAK,
+    low_shelf = PEQ_BAND_LOW_SHELF,
+    high_shelf = PEQ_BAND_HIGH_SHELF
+};
 
 const char *band_type_name(BandType type);  // "peak", "lowshelf", "highshelf"
 
@@ -144,7 +149,8 @@ std::string format_db(double db);
 inline constexpr size_t listed_at_most = 20;
 // The first listed_at_most items, each after `lead`, and then
 // lead + "... and N more <what>" for the rest.
-std::string bounded_list(const std::vector<std::string> &items, const std::string &lead, const std::string &what);
+std::string bounded_list(const std::vector<std::string> &items, const std::string &lead,
+                         const std::string &what);
 std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list);
 // "-14.0 to +1.0 dB": the range the library clamps the master gain to.
 std::string master_gain_range_text();
@@ -217,19 +223,19 @@ inline constexpr int default_conversion_rate = PEQ_DEFAULT_SAMPLE_RATE;
 // Readers. `file` names the source in diagnostics; Include lines of an
 // import are read relative to it.
 // `max_error_db` raises (or lowers) the fit limits of Settings::max_error_db.
-Result read_config(std::string_view text, const std::string &file, int rate = default_conversion_rate,
-                   std::optional<double> max_error_db = {});
+Result read_config(std::string_view text, const std::string &file,
+                   int rate = default_conversion_rate, std::optional<double> max_error_db = {});
 // A config given as an already parsed JSON value (a script's inline config);
 // `path` is the JSON path of the value, used as the prefix of diagnostics.
 Result read_config_value(const nlohmann::json &value, const std::string &file,
                          const std::string &path, int rate = default_conversion_rate,
                          std::optional<double> max_error_db = {});
 // Equalizer APO, AutoEQ and REW text.
-Result read_import(std::string_view text, const std::string &file, int rate = default_conversion_rate,
-                   std::optional<double> max_error_db = {});
+Result read_import(std::string_view text, const std::string &file,
+                   int rate = default_conversion_rate, std::optional<double> max_error_db = {});
 // CamillaDSP YAML: the Biquad and Gain filters its pipeline runs.
-Result read_camilladsp(std::string_view text, const std::string &file, int rate = default_conversion_rate,
-                       std::optional<double> max_error_db = {});
+Result read_camilladsp(std::string_view text, const std::string &file,
+                       int rate = default_conversion_rate, std::optional<double> max_error_db = {});
 
 // Reads FILE as a config or an import; `automatic` takes JSON for a .json
 // name or a leading '{'. An import is CamillaDSP YAML for a .yml or .yaml
@@ -237,7 +243,8 @@ Result read_camilladsp(std::string_view text, const std::string &file, int rate 
 // otherwise. A file that cannot be read is an error of the result.
 enum class FileKind { automatic, config, import };
 Result read_settings_file(const std::string &path, FileKind kind = FileKind::automatic,
-                          int rate = default_conversion_rate, std::optional<double> max_error_db = {});
+                          int rate = default_conversion_rate,
+                          std::optional<double> max_error_db = {});
 bool looks_like_config(const std::string &path, std::string_view text);
 bool looks_like_camilladsp(const std::string &path, std::string_view text);
 

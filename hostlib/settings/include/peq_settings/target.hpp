@@ -24,8 +24,8 @@ bool parse_target(std::string_view text, const std::string &file, TargetCurve &o
 
 // Curves in series (several GraphicEQ lines on one channel) add in dB; a
 // sum beyond +-60 dB is an error at `at`.
-bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at, TargetCurve &sum,
-                std::vector<Diagnostic> &errors);
+bool sum_curves(const std::vector<const TargetCurve *> &curves, const Location &at,
+                TargetCurve &sum, std::vector<Diagnostic> &errors);
 
 struct TargetFit {
     std::vector<peq_band> bands;  // record values, in frequency order

@@ -59,7 +59,9 @@ constexpr dd dd_add(dd a, dd b) {
     return fast_two_sum(u.hi, u.lo + t.lo);
 }
 
-constexpr dd dd_neg(dd a) { return {-a.hi, -a.lo}; }
+constexpr dd dd_neg(dd a) {
+    return {-a.hi, -a.lo};
+}
 
 constexpr dd dd_mul(dd a, dd b) {
     const dd p = two_prod(a.hi, b.hi);

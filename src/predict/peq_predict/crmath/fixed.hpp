@@ -24,9 +24,13 @@ constexpr u128 add(u128 a, u128 b) {
     return {a.hi + b.hi + (lo < a.lo ? 1u : 0u), lo};
 }
 
-constexpr u128 sub(u128 a, u128 b) { return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo}; }
+constexpr u128 sub(u128 a, u128 b) {
+    return {a.hi - b.hi - (a.lo < b.lo ? 1u : 0u), a.lo - b.lo};
+}
 
-constexpr bool less(u128 a, u128 b) { return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo); }
+constexpr bool less(u128 a, u128 b) {
+    return a.hi < b.hi || (a.hi == b.hi && a.lo < b.lo);
+}
 
 // a >> s and a << s for 0 <= s < 128.
 constexpr u128 shr(u128 a, int s) {
@@ -65,10 +69,14 @@ constexpr u128 mul64(uint64_t a, uint64_t b) {
 }
 
 // floor(a * b / 2^64).
-constexpr uint64_t mulhi64(uint64_t a, uint64_t b) { return mul64(a, b).hi; }
+constexpr uint64_t mulhi64(uint64_t a, uint64_t b) {
+    return mul64(a, b).hi;
+}
 
 // floor(a * b / 2^64) for a 128-bit a, exact, when it fits in 128 bits.
-constexpr u128 mul_128x64(u128 a, uint64_t b) { return add(mul64(a.hi, b), {0, mulhi64(a.lo, b)}); }
+constexpr u128 mul_128x64(u128 a, uint64_t b) {
+    return add(mul64(a.hi, b), {0, mulhi64(a.lo, b)});
+}
 
 // The truncated product r of two 128-bit words: r <= a * b / 2^128 < r + 3
 // (the low halves of the cross products and a.lo * b.lo are left out).
@@ -112,7 +120,7 @@ inline constexpr RecipTable kRecipTable = recip_table();
 // minus infinity) only lower y: e3 <= 2^-58.76 + 2^-60.4 < 2^-58.
 constexpr uint64_t recip64(uint64_t d) {
     uint32_t y = static_cast<uint32_t>(kRecipTable.v[(d >> 55) & 0xFF]) << 15;  // Q31
-    const uint64_t d32 = d >> 32;                                                // Q31
+    const uint64_t d32 = d >> 32;                                               // Q31
     for (int step = 0; step < 2; ++step) {
         const int64_t e = static_cast<int64_t>((uint64_t{1} << 62) - d32 * y);  // Q62, |e| < 2^54
         y = static_cast<uint32_t>(static_cast<int64_t>(y) +
@@ -151,7 +159,7 @@ constexpr u128 div(u128 n, u128 d) {
     const u128 rho = sub(n, qd);  // two's complement
     const bool negative = (rho.hi >> 63) != 0;
     const u128 corr = shl(mul_128x64(negative ? sub({0, 0}, rho) : rho, y), 1);  // |rho| y, Q127
-    const u128 base = {q0 << 1, 0};                                           // q0 * 2^65
+    const u128 base = {q0 << 1, 0};                                              // q0 * 2^65
     return negative ? sub(base, corr) : add(base, corr);
 }
 
@@ -181,12 +189,13 @@ inline bool round_fixed(u128 m, int e, bool neg, int bound, double &out) {
         const u128 half = {uint64_t{1} << 10, 0};
         const bool above = less(half, rest);
         if (!less(delta, above ? sub(rest, half) : sub(half, rest))) return false;
-        const uint64_t bits = (static_cast<uint64_t>(top + 1022) << 52) + (m.hi >> 11);  // hidden bit adds 1
+        const uint64_t bits =
+            (static_cast<uint64_t>(top + 1022) << 52) + (m.hi >> 11);  // hidden bit adds 1
         out = std::bit_cast<double>((bits + (above ? 1u : 0u)) | sign);
         return true;
     }
     const int p = top + 1075;  // bits kept by a subnormal
-    if (p < 0) {  // below 2^-1075, the midpoint between 0 and 2^-1074
+    if (p < 0) {               // below 2^-1075, the midpoint between 0 and 2^-1074
         if (p == -1 && less(sub({~uint64_t{0}, ~uint64_t{0}}, delta), m)) return false;
         out = std::bit_cast<double>(sign);
         return true;
