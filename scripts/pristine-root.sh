@@ -61,6 +61,17 @@ pristine_root_open() {
   cp /etc/apt/sources.list.d/*.sources "$root/etc/apt/sources.list.d/" 2>/dev/null || true
   if [[ -r /etc/apt/sources.list ]]; then cp /etc/apt/sources.list "$root/etc/apt/"; fi
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+  # The machine's own certificate authorities (on machines that reach the
+  # package registries through a proxy, its authority), as every machine of
+  # this kind has them: npm checks the registry's certificate against them.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    mkdir -p "$root/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  fi
+  if [[ -r /etc/ssl/certs/ca-certificates.crt ]]; then
+    mkdir -p "$root/etc/ssl/certs"
+    cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
+  fi
   mount -t proc proc "$root/proc"
   # Terminals, as on any machine: the tests drive the progress display
   # through a pseudo-terminal.
@@ -69,12 +80,17 @@ pristine_root_open() {
 }
 
 # pristine_root_run ROOT COMMAND: runs COMMAND with bash in ROOT, as root,
-# with a clean environment.
+# with a clean environment (and the machine's NODE_EXTRA_CA_CERTS, where it
+# names the authorities npm needs, copied in above).
 # It runs in the background and is waited for, so that a signal reaches the
 # caller's traps at once.
 pristine_root_run() {
+  local extra=()
+  if [[ -n ${NODE_EXTRA_CA_CERTS:-} && -r $1/$NODE_EXTRA_CA_CERTS ]]; then
+    extra=("NODE_EXTRA_CA_CERTS=$NODE_EXTRA_CA_CERTS")
+  fi
   chroot "$1" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive /bin/bash -c "$2" &
+    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${extra[@]}" /bin/bash -c "$2" &
   wait $!
 }
 
