@@ -4,10 +4,21 @@
 #ifndef PEQ_SIGNAL_ARM_ARMV6_ASM_H
 #define PEQ_SIGNAL_ARM_ARMV6_ASM_H
 
-.macro function name.global \name.hidden \name.type \name, % function.p2align 2
-\name :.endm
+/* Assembler, not C: clang-format leaves it alone. */
+/* clang-format off */
 
-            .macro endfunction name.size \name,
-    .- \name.endm
+.macro function name
+    .global \name
+    .hidden \name
+    .type \name, %function
+    .p2align 2
+\name:
+.endm
+
+.macro endfunction name
+    .size \name, . - \name
+.endm
+
+/* clang-format on */
 
 #endif
