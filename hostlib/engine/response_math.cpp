@@ -17,6 +17,7 @@ namespace peq_tool {
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
+}  // namespace
 
 double db_of(std::complex<double> h) {
     return 20.0 * std::log10(std::max(std::abs(h), 1e-12));
@@ -24,7 +25,6 @@ double db_of(std::complex<double> h) {
 double deg_of(std::complex<double> h) {
     return std::arg(h) * 180.0 / pi;
 }
-}  // namespace
 
 std::complex<double> Section::at(double f, double rate) const {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * pi * f / rate);

@@ -23,6 +23,10 @@ struct Section {
 
 // The section of the library's double design before rounding
 // (src/predict/peq_predict/biquad_double.hpp): the doubles it converts to words.
+// A response value in dB (floored at -240 dB) and its phase in degrees.
+double db_of(std::complex<double> h);
+double deg_of(std::complex<double> h);
+
 Section designed_section(int rate, const peq_band &band);
 // The section the coefficient words realise (Q31 words times scale).
 Section section_from_words(const peq_coef &coef);

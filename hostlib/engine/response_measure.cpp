@@ -15,13 +15,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double db_of(std::complex<double> h) {
-    return 20.0 * std::log10(std::max(std::abs(h), 1e-12));
-}
-double deg_of(std::complex<double> h) {
-    return std::arg(h) * 180.0 / pi;
-}
-
 size_t next_pow2(size_t n) {
     size_t p = 1;
     while (p < n) p <<= 1;

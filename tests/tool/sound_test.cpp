@@ -116,13 +116,9 @@ TEST(SoundClipping, LibraryClippingIsCountedPerChannel) {
     EXPECT_EQ(quiet.err, "");
 }
 
-// The makeup gain saturates a known set of samples: 100 at +0.9 of full
-// scale on channel 1 and 37 at -0.9 on channel 2, the rest at 0.1. Through
-// no bands, the gain stage (1026/2048) and +12 dB make 0.9 x 1.99 (clipped)
-// and 0.1 x 1.99 (clean).
-TEST(SoundClipping, MakeupSaturationIsCounted) {
-    const fs::path dir = scratch();
-    std::ofstream(dir / "flat.json") << "{\"groups\": [{\"bands\": []}]}\n";
+// Stereo at 48 kHz, 1 s: 100 samples at +0.9 of full scale on channel 1 and
+// 37 at -0.9 on channel 2, the rest at +-0.1.
+Audio clip_fixture() {
     Audio a;
     const int32_t loud = static_cast<int32_t>(std::lround(0.9 * 32767)) << 16,
                   soft = static_cast<int32_t>(3277) << 16;
@@ -130,7 +126,17 @@ TEST(SoundClipping, MakeupSaturationIsCounted) {
         a.samples.push_back(i % 400 == 7 && i < 40000 ? loud : soft);
         a.samples.push_back(i % 500 == 3 && i < 18500 ? -loud : -soft);
     }
-    write_audio(dir / "in.wav", a);
+    return a;
+}
+
+// The makeup gain saturates a known set of samples: 100 at +0.9 of full
+// scale on channel 1 and 37 at -0.9 on channel 2, the rest at 0.1. Through
+// no bands, the gain stage (1026/2048) and +12 dB make 0.9 x 1.99 (clipped)
+// and 0.1 x 1.99 (clean).
+TEST(SoundClipping, MakeupSaturationIsCounted) {
+    const fs::path dir = scratch();
+    std::ofstream(dir / "flat.json") << "{\"groups\": [{\"bands\": []}]}\n";
+    write_audio(dir / "in.wav", clip_fixture());
     const ToolRun r =
         peq("process in.wav out.wav --config flat.json --makeup 12 --dither none", dir);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -341,14 +347,7 @@ TEST(SoundLevel, ImportedPreampIsDeliveredOnASine) {
 TEST(SoundLevel, PreampSaturationIsCounted) {
     const fs::path dir = scratch();
     std::ofstream(dir / "eq.txt") << "Preamp: +3 dB\n";
-    Audio a;
-    const int32_t loud = static_cast<int32_t>(std::lround(0.9 * 32767)) << 16,
-                  soft = static_cast<int32_t>(3277) << 16;
-    for (int i = 0; i < 48000; ++i) {
-        a.samples.push_back(i % 400 == 7 && i < 40000 ? loud : soft);
-        a.samples.push_back(i % 500 == 3 && i < 18500 ? -loud : -soft);
-    }
-    write_audio(dir / "in.wav", a);
+    write_audio(dir / "in.wav", clip_fixture());
     const ToolRun r = peq("process in.wav out.wav --import eq.txt --dither none", dir);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("137 (ch 1: 100, ch 2: 37) of 96000 samples clipped in the conversion to"),
