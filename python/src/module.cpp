@@ -310,8 +310,10 @@ Integer samples are left-justified; floating point has +-1.0 as full
 scale and saturates beyond it. Samples are cut into library frames
 inside: the output holds every whole frame run (in zero-phase mode, the
 latency taken out, one frame later) in x's kind and orientation; the
-rest waits for the next call or flush(). The GIL is released while the
-library runs. Bad arrays raise TypeError or ValueError and change nothing.)")
+rest waits for the next call or flush(). The level's gain after the
+library is applied and its clips counted (clips). The GIL is released
+while the library runs. Bad arrays raise TypeError or ValueError and
+change nothing.)")
         .def(
             "flush",
             [](Equalizer &e, const py::object &dtype) {
@@ -322,10 +324,12 @@ library runs. Bad arrays raise TypeError or ValueError and change nothing.)")
 The part of a frame left is padded with silence and run (in zero-phase
 mode with one silent frame more), so that all the outputs together are
 as long as all the inputs. The kind is that of the last input unless
-dtype says. The equalizer then starts again, as after reset().)")
+dtype says. The equalizer then starts again, as after reset(), but for
+its clips, which stay to be read until the next process().)")
         .def(
             "reset", &Equalizer::reset,
-            "Starts the stream again: a fresh instance (primed unless as_device), nothing pending.")
+            "Starts the stream again: a fresh instance (primed unless as_device), nothing pending, "
+            "no clips counted.")
         .def_property_readonly(
             "rate", [](const Equalizer &e) { return e.stream().config().rate; },
             "Sampling rate in Hz.")

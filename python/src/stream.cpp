@@ -63,7 +63,6 @@ void Stream::start_width(int bits) {
         else
             b32_[i].assign(samples, 0);
     }
-    if (level_.factor) gained_.assign(samples, 0);
     reset();
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "level_plan.hpp"
@@ -119,7 +120,6 @@ class Stream {
     // planar frames and priming.
     std::vector<int16_t> b16_[3];
     std::vector<int32_t> b32_[3];
-    std::vector<int32_t> gained_;  // a frame after the gain after the library
     peq_tool::ClipCounts clips_;
     bool clips_ended_ = false;  // the counts are a flushed stream's
     int filling_ = 0;
@@ -140,20 +140,6 @@ void convert_in(const In *in, const ArrayLayout &l, int64_t k, int64_t n, T *to)
     for (int c = 0; c < l.channels; ++c) {
         const In *row = in + c * l.frames + k;
         for (int64_t i = 0; i < n; ++i) to[i * l.channels + c] = to_library<T>(row[i]);
-    }
-}
-
-// n interleaved library frames to the array from its frame o.
-template <typename Out, typename T>
-void convert_out(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64_t o) {
-    if (!l.planar) {
-        Out *to = out + o * l.channels;
-        for (int64_t i = 0; i < n * l.channels; ++i) to[i] = from_library<Out>(from[i]);
-        return;
-    }
-    for (int c = 0; c < l.channels; ++c) {
-        Out *row = out + c * l.frames + o;
-        for (int64_t i = 0; i < n; ++i) row[i] = from_library<Out>(from[i * l.channels + c]);
     }
 }
 
@@ -226,35 +212,48 @@ void Stream::flush(Out *out, const ArrayLayout &ol) {
 // n interleaved library frames to the array from its frame o, as the tool's
 // output stage gives them to a file: the library's clamps counted, the
 // level's gain after the library where it has one, and the samples that it
-// or the rounding to Out's width saturates counted as conversion clips.
+// or the rounding to Out's width saturates counted as conversion clips. One
+// pass, with the counts kept in locals (the stores cannot alias the samples).
 template <typename Out, typename T>
 void Stream::deliver(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64_t o) {
-    const size_t C = static_cast<size_t>(config_.channels), count = static_cast<size_t>(n) * C;
-    int64_t *library = clips_.library.data(), *conversion = clips_.conversion.data();
+    const int C = config_.channels;
     const int64_t factor = level_.factor;
-    if (!factor) {
-        for (size_t i = 0; i < count; i += C) {
-            for (size_t c = 0; c < C; ++c) {
-                const bool at_clamp = peq_tool::at_library_clamp<T>(from[i + c]);
+    int64_t library[PEQ_MAX_CHANNELS] = {}, conversion[PEQ_MAX_CHANNELS] = {};
+    auto run = [&](auto planar, auto gain) {
+        for (int64_t i = 0; i < n; ++i) {
+            for (int c = 0; c < C; ++c) {
+                const T s = from[i * C + c];
+                const bool at_clamp = peq_tool::at_library_clamp<T>(s);
+                bool clipped = false;
+                Out v;
+                if constexpr (gain()) {
+                    const auto g = static_cast<int32_t>(
+                        peq_tool::gain_after_library(from_library<int32_t>(s), factor, clipped));
+                    clipped = clipped || saturates<Out>(g);
+                    v = from_library<Out>(g);
+                } else {
+                    clipped = saturates<Out>(s);
+                    v = from_library<Out>(s);
+                }
                 library[c] += at_clamp;
-                conversion[c] += !at_clamp && saturates<Out>(from[i + c]);
+                conversion[c] += clipped && !at_clamp;
+                if constexpr (planar())
+                    out[c * l.frames + o + i] = v;
+                else
+                    out[(o + i) * C + c] = v;
             }
         }
-        return convert_out(from, n, out, l, o);
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (l.planar)
+        factor ? run(yes{}, yes{}) : run(yes{}, no{});
+    else
+        factor ? run(no{}, yes{}) : run(no{}, no{});
+    for (int c = 0; c < C; ++c) {
+        clips_.library[c] += library[c];
+        clips_.conversion[c] += conversion[c];
     }
-    int32_t *gained = gained_.data();
-    for (size_t i = 0; i < count; i += C) {
-        for (size_t c = 0; c < C; ++c) {
-            const bool at_clamp = peq_tool::at_library_clamp<T>(from[i + c]);
-            bool clipped = false;
-            const int64_t v =
-                peq_tool::gain_after_library(from_library<int32_t>(from[i + c]), factor, clipped);
-            gained[i + c] = static_cast<int32_t>(v);
-            library[c] += at_clamp;
-            conversion[c] += !at_clamp && (clipped || saturates<Out>(gained[i + c]));
-        }
-    }
-    convert_out(gained, n, out, l, o);
 }
 
 }  // namespace peq_python
