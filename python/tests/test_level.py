@@ -32,18 +32,22 @@ def import_file(tmp_path, text=AUTOEQ):
     (np.int16, ["--makeup", "3"], dict(makeup=3.0)),
     (np.float32, ["--preamp", "auto", "--makeup", "-1.5"], dict(preamp="auto", makeup=-1.5)),
     (np.int32, ["--makeup", "auto"], dict(makeup="auto")),
+    (np.int16, ["--bits", "16", "--makeup", "3"], dict(width=16, makeup=3)),
+    (np.int32, ["--zero-phase", "--frame", "300"], dict(zero_phase=True, frame=300)),
+    (np.int32, ["--planar", "--master-gain", "-2.3"], dict(planar=True, master_gain=-2.3)),
 ], ids=["int16", "int32", "float32", "library", "auto", "makeup3", "int16-makeup3",
-        "float32-auto-makeup", "makeup-auto"])
+        "float32-auto-makeup", "makeup-auto", "16-bit-path", "zero-phase", "planar-master-gain"])
 def test_an_import_equals_the_tool_s_default_mode(tool, tmp_path, dtype, options, kwargs):
     """Not as-device: the file's preamp delivered exactly after the library.
     16-bit outputs are rounded as the tool's --dither none rounds them."""
     x = noise(FRAMES, 2, dtype, level=0.25, seed=21)
     expected = tool_process(tool, tmp_path, x, 48000, "--import", import_file(tmp_path),
                             "--dither", "none", *options)
+    planar = kwargs.get("planar", False)
     with pytest.warns(UserWarning):  # the note on the library's gain stage
-        got = peq.process(x, 48000, AUTOEQ, **kwargs)
+        got = peq.process(np.ascontiguousarray(x.T) if planar else x, 48000, AUTOEQ, **kwargs)
     assert got.dtype == dtype
-    np.testing.assert_array_equal(got, expected)
+    np.testing.assert_array_equal(got.T if planar else got, expected)
 
 
 def test_the_level_is_said_as_the_tool_says_it(tool, tmp_path):
