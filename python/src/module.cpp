@@ -108,8 +108,8 @@ class Equalizer {
                              rate, warnings);
         warn_all(warnings);
         try {
-            const auto asked = peq_tool::level_request(option_text(preamp), option_text(makeup),
-                                                       as_device, false);
+            const auto asked =
+                peq_tool::level_request(option_text(preamp), option_text(makeup), as_device, false);
             c.level = asked.level;
             c.makeup_db = asked.makeup_db;
         } catch (const peq_tool::UsageError &e) {
@@ -217,11 +217,10 @@ py::array process_array(const py::array &x, int rate, const py::object &settings
         });
     }
     // What clipped, as the tool warns of it after a file.
-    warn_all(peq_tool::clip_warnings(
-        s.clips(), in.frames * in.channels, "the output",
-        "the conversion to " + py::str(x.dtype()).cast<std::string>() +
-            peq_tool::after_library_text(s.level().factor),
-        s.level().clip_hint));
+    warn_all(peq_tool::clip_warnings(s.clips(), in.frames * in.channels, "the output",
+                                     "the conversion to " + py::str(x.dtype()).cast<std::string>() +
+                                         peq_tool::after_library_text(s.level().factor),
+                                     s.level().clip_hint));
     return out;
 }
 
@@ -355,10 +354,11 @@ its clips, which stay to be read until the next process().)")
         .def_property_readonly(
             "level", [](const Equalizer &e) { return e.stream().level().text; },
             R"doc(The level delivered, as the tool's summary says it: "preamp -6.8 dB as the
-file says", "the library's (gain stage -8.0 dB)", "automatic preamp -4.21 dB
-(the cascade's largest gain +4.21 dB)".)doc")
+file says", "the library's (gain stage -6.00 dB)", "automatic preamp -9.18 dB
+(the cascade's largest gain +9.18 dB)".)doc")
         .def_property_readonly(
-            "preamp", [](const Equalizer &e) { return peq_tool::level_name(e.stream().level().level); },
+            "preamp",
+            [](const Equalizer &e) { return peq_tool::level_name(e.stream().level().level); },
             "The level delivered: \"file\", \"auto\" or \"library\" (as_device: \"library\").")
         .def_property_readonly(
             "makeup", [](const Equalizer &e) { return e.stream().level().makeup_db; },

@@ -46,7 +46,9 @@ inline T to_library(In x) {
 
 // A 32-bit sample to 16 bits, to nearest, before saturation (the top of
 // the range rounds to 32768).
-inline int64_t round_32_to_16(int64_t v) { return (v + 32768) >> 16; }
+inline int64_t round_32_to_16(int64_t v) {
+    return (v + 32768) >> 16;
+}
 
 // One library sample of width T as the output kind.
 template <typename Out, typename T>

@@ -198,11 +198,10 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
             "warning: " + in + ": " + per_channel_text(reader.clipped()) + " of " +
             std::to_string(samples) +
             " floating-point samples lie beyond full scale (+-1.0) and were clipped on input");
-    for (const auto &w :
-         clip_warnings(stats.clips, samples, out,
-                       "the conversion to " + format_name(ofmt.format) +
-                           after_library_text(plan.makeup),
-                       level.clip_hint))
+    for (const auto &w : clip_warnings(
+             stats.clips, samples, out,
+             "the conversion to " + format_name(ofmt.format) + after_library_text(plan.makeup),
+             level.clip_hint))
         r.clip_warnings.push_back("warning: " + w);
 
     std::string path = std::to_string(sc.bits) + "-bit path";
