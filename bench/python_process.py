@@ -5,7 +5,8 @@ them): the tool's `peq process` as a whole process (its file reads and
 writes run on threads of their own beside the frame loop, so its time is
 that of the library's frames) against peq.process with the conversion of
 the array in and out included, median of RUNS runs (default 3). Both run
-the 32-bit path with the library's level, rounded to 16 bits, and give the
+the 32-bit path at the default level of an import (its preamp, 0 dB,
+delivered by the gain after the library), rounded to 16 bits, and give the
 same samples, which is checked. Writes OUT/python_process.json.
 
     bench/python_process.py PEQ_TOOL OUT_DIR     (PYTHONPATH: the module's folder)
@@ -63,7 +64,7 @@ def main():
         with open(bands_file, "w") as f:
             f.write(bands)
         tool_out = os.path.join(work, "peq.wav")
-        command = [tool, "process", "--import", bands_file, "--preamp", "library", "--dither", "none", "-q",
+        command = [tool, "process", "--import", bands_file, "--dither", "none", "-q",
                    source, tool_out]
         tool_s = median_seconds(lambda: subprocess.run(command, check=True), runs)
         result = {}

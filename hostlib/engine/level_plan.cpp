@@ -5,6 +5,7 @@
 
 #include "errors.hpp"
 #include "instance.hpp"
+#include "number_text.hpp"
 #include "output_stage.hpp"
 #include "peq_settings/levels.hpp"
 
@@ -15,6 +16,39 @@ Level level_from_name(const std::string &name) {
     if (name == "auto") return Level::automatic;
     if (name == "library") return Level::library;
     throw UsageError("--preamp: '" + name + "' is not a level; give " + level_names);
+}
+
+const char *level_name(Level level) {
+    switch (level) {
+        case Level::preamp:
+            return "file";
+        case Level::automatic:
+            return "auto";
+        case Level::library:
+            break;
+    }
+    return "library";
+}
+
+LevelRequest level_request(const std::optional<std::string> &preamp,
+                           const std::optional<std::string> &makeup, bool as_device, bool dither) {
+    LevelRequest r;
+    if (preamp) r.level = level_from_name(*preamp);
+    if (makeup == "auto") {
+        if (r.level && *r.level == Level::library)
+            throw UsageError(
+                "--makeup auto delivers the settings' level (it is --preamp file): it cannot go "
+                "with --preamp library");
+        if (!r.level) r.level = Level::preamp;
+    } else if (makeup) {
+        r.makeup_db = parse_finite("--makeup", *makeup, -makeup_limit_db, makeup_limit_db,
+                                   "'auto' or a gain in dB");
+    }
+    if (as_device && (dither || makeup || r.level))
+        throw UsageError(
+            "--as-device writes the library's samples unchanged, at the device's level: it takes "
+            "no --makeup, no --preamp and no --dither tpdf");
+    return r;
 }
 
 Level default_level(const peq_settings::Settings &s) {
@@ -33,7 +67,10 @@ std::string db_text(double db, bool as_written) {
 
 // Whose value the delivered master gain is.
 std::string says(const peq_settings::Settings &s) {
-    if (s.master_gain_where.file == "--master-gain") return "as --master-gain says";
+    // An override of the settings' own (--master-gain, or the Python
+    // module's master_gain=) is named as such; it has no line in a file.
+    const auto &w = s.master_gain_where;
+    if (w.line == 0 && w.json_path.empty() && !w.file.empty()) return "as " + w.file + " says";
     if (s.master_gain_is_preamp) return "as the file says";
     return s.scene ? "as set" : "as the settings say";
 }

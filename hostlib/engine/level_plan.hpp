@@ -20,6 +20,24 @@ enum class Level { preamp, library, automatic };
 inline constexpr const char *level_names = "file, auto or library";
 // "file", "auto", "library"; UsageError naming --preamp otherwise.
 Level level_from_name(const std::string &name);
+// The name level_from_name takes.
+const char *level_name(Level level);
+
+// --makeup takes a gain in dB within +-makeup_limit_db, or "auto".
+inline constexpr double makeup_limit_db = 40;
+
+// The level and the makeup asked for; the level's default comes with the
+// settings (default_level).
+struct LevelRequest {
+    std::optional<Level> level;
+    std::optional<double> makeup_db;
+};
+// --preamp and --makeup as given (nullopt where not given): "auto" makeup
+// delivers the settings' level (it is --preamp file, and cannot go with
+// --preamp library); with as_device neither is taken, nor --dither tpdf
+// (`dither`). UsageError otherwise.
+LevelRequest level_request(const std::optional<std::string> &preamp,
+                           const std::optional<std::string> &makeup, bool as_device, bool dither);
 // Imports deliver their preamp; scenes and configs the library's level.
 Level default_level(const peq_settings::Settings &settings);
 

@@ -2,9 +2,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace peq_tool {
+
+std::string per_channel_text(const std::vector<int64_t> &v) {
+    int64_t n = 0;
+    for (auto x : v) n += x;
+    std::string s = std::to_string(n) + " (";
+    bool first = true;
+    for (size_t c = 0; c < v.size(); ++c) {
+        if (!v[c]) continue;
+        s += (first ? "ch " : ", ch ") + std::to_string(c + 1) + ": " + std::to_string(v[c]);
+        first = false;
+    }
+    return s + ")";
+}
+
+std::vector<std::string> clip_warnings(const ClipCounts &clips, int64_t samples,
+                                       const std::string &out, const std::string &conversion,
+                                       const std::string &hint) {
+    auto any = [](const std::vector<int64_t> &v) {
+        return std::any_of(v.begin(), v.end(), [](int64_t x) { return x != 0; });
+    };
+    std::vector<std::string> w;
+    const std::string of = " of " + std::to_string(samples) + " samples clipped in ";
+    if (any(clips.library))
+        w.push_back(out + ": " + per_channel_text(clips.library) + of +
+                    "the library's output; lower the band gains or --master-gain");
+    if (any(clips.conversion))
+        w.push_back(out + ": " + per_channel_text(clips.conversion) + of + conversion + hint);
+    return w;
+}
+
+std::string after_library_text(int32_t factor) {
+    if (!factor) return "";
+    char b[48];
+    std::snprintf(b, sizeof b, " (%+.1f dB after the library)",
+                  20 * std::log10(factor / double(1 << makeup_shift)));
+    return b;
+}
 
 OutputStage::OutputStage(const OutputPlan &plan, int channels) : plan_(plan), channels_(channels) {
     clips_.library.assign(static_cast<size_t>(channels), 0);
@@ -26,16 +64,6 @@ inline int64_t tpdf(uint64_t &rng, int shift) {
     return a + b - (int64_t{1} << shift);
 }
 
-// The library's outputs at its clamp: 16-bit samples at their range, 32-bit
-// ones at twice the 31-bit clamp.
-template <typename T>
-constexpr bool at_library_clamp(int64_t s) {
-    if constexpr (sizeof(T) == 2)
-        return s == 32767 || s == -32768;
-    else
-        return s == 2147483646 || s == -2147483648LL;
-}
-
 // The makeup gain and the rounding to the file's width, with the saturations
 // counted per channel: at the library's own clamp, or else in the conversion.
 struct Quantizer {
@@ -53,19 +81,13 @@ struct Quantizer {
 template <bool Makeup, bool Dither, typename T, typename Out>
 Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
     constexpr bool narrow = sizeof(T) == 2;
-    constexpr int64_t i32_max = std::numeric_limits<int32_t>::max(),
-                      i32_min = std::numeric_limits<int32_t>::min();
     const int64_t half = q.shift ? int64_t{1} << (q.shift - 1) : 0;
     for (size_t i = 0; i < n; i += q.channels) {
         for (size_t c = 0; c < q.channels; ++c) {
             const int64_t sample = in[i + c];
             int64_t v = narrow ? sample * 65536 : sample;
             bool clipped = false;
-            if constexpr (Makeup) {
-                v = (v * q.makeup + (int64_t{1} << (makeup_shift - 1))) >> makeup_shift;
-                if (v > i32_max) v = i32_max, clipped = true;
-                if (v < i32_min) v = i32_min, clipped = true;
-            }
+            if constexpr (Makeup) v = gain_after_library(v, q.makeup, clipped);
             int64_t r = v;
             if (q.shift) {
                 int64_t d = 0;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace peq_tool {
@@ -14,6 +16,28 @@ namespace peq_tool {
 // The gain after the library is a Q20 factor: 2^20 is unity
 // (level_plan.hpp).
 inline constexpr int makeup_shift = 20;
+
+// The gain after the library on one sample, left-justified 32-bit: the Q20
+// factor, rounded to nearest, saturated to 32 bits (`clipped` set then).
+// The one step of the output stage that the Python module shares.
+inline int64_t gain_after_library(int64_t v, int64_t factor, bool &clipped) {
+    v = (v * factor + (int64_t{1} << (makeup_shift - 1))) >> makeup_shift;
+    constexpr int64_t i32_max = std::numeric_limits<int32_t>::max(),
+                      i32_min = std::numeric_limits<int32_t>::min();
+    if (v > i32_max) v = i32_max, clipped = true;
+    if (v < i32_min) v = i32_min, clipped = true;
+    return v;
+}
+
+// The library's outputs at its clamp: 16-bit samples at their range, 32-bit
+// ones at twice the 31-bit clamp.
+template <typename T>
+constexpr bool at_library_clamp(int64_t s) {
+    if constexpr (sizeof(T) == 2)
+        return s == 32767 || s == -32768;
+    else
+        return s == 2147483646 || s == -2147483648LL;
+}
 
 struct OutputPlan {
     bool passthrough = false;  // --as-device: the library's samples unchanged
@@ -33,6 +57,18 @@ struct ClipCounts {
     std::vector<int64_t>
         conversion;  // saturated by the gain after the library or the rounding to the file's width
 };
+
+// "12 (ch 1: 10, ch 2: 2)": a count and the channels (from 1) it falls on.
+std::string per_channel_text(const std::vector<int64_t> &counts);
+// The counts of `samples` samples given to `out` as warnings, none where
+// none clipped: at the library's clamp, and in `conversion` ("the
+// conversion to WAV 16-bit (+3.0 dB after the library)") followed by `hint`
+// (LevelPlan's clip_hint).
+std::vector<std::string> clip_warnings(const ClipCounts &clips, int64_t samples,
+                                       const std::string &out, const std::string &conversion,
+                                       const std::string &hint);
+// " (+3.0 dB after the library)" for a Q20 factor; "" for none (0).
+std::string after_library_text(int32_t factor);
 
 class OutputStage {
   public:

@@ -5,5 +5,7 @@ set(PEQ_ENGINE_SOURCES
   ${PEQ_ENGINE_DIR}/instance.cpp
   ${PEQ_ENGINE_DIR}/output_stage.cpp
   ${PEQ_ENGINE_DIR}/level_plan.cpp
+  ${PEQ_ENGINE_DIR}/frame_limits.cpp
+  ${PEQ_ENGINE_DIR}/number_text.cpp
   ${PEQ_ENGINE_DIR}/response_math.cpp
   ${PEQ_ENGINE_DIR}/response_measure.cpp)

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "arguments.hpp"
+#include "errors.hpp"
 #include "stream.hpp"
 
 namespace peq_python {
@@ -76,11 +77,20 @@ void with_kind(Kind k, F f) {
     }
 }
 
+// preamp= and makeup= as the tool's --preamp and --makeup take them: None is
+// not given; anything else is its text ("auto", "3.5"), which the tool's
+// rules read.
+std::optional<std::string> option_text(const py::object &value) {
+    if (value.is_none()) return std::nullopt;
+    return py::str(value).cast<std::string>();
+}
+
 class Equalizer {
   public:
     Equalizer(int rate, int channels, const py::object &settings, int frame,
-              const py::object &width, bool planar, bool as_device, const py::object &master_gain,
-              bool zero_phase, const py::object &max_updates, const py::object &filter_channels,
+              const py::object &width, bool planar, bool as_device, const py::object &preamp,
+              const py::object &makeup, const py::object &master_gain, bool zero_phase,
+              const py::object &max_updates, const py::object &filter_channels,
               const py::object &max_error, const std::string &kind) {
         StreamConfig c;
         c.rate = rate;
@@ -97,6 +107,14 @@ class Equalizer {
                                               filter_channels, max_error, kind),
                              rate, warnings);
         warn_all(warnings);
+        try {
+            const auto asked =
+                peq_tool::level_request(option_text(preamp), option_text(makeup), as_device, false);
+            c.level = asked.level;
+            c.makeup_db = asked.makeup_db;
+        } catch (const peq_tool::UsageError &e) {
+            throw BadValue(e.what());
+        }
         stream_ = std::make_unique<Stream>(std::move(c));
     }
 
@@ -174,13 +192,14 @@ class Equalizer {
 // The whole array through one fresh stream: the output has its shape.
 py::array process_array(const py::array &x, int rate, const py::object &settings, int frame,
                         const py::object &width, bool planar, bool as_device,
+                        const py::object &preamp, const py::object &makeup,
                         const py::object &master_gain, bool zero_phase,
                         const py::object &max_updates, const py::object &filter_channels,
                         const py::object &max_error, const std::string &kind) {
     const Kind k = kind_of(x);
     const ArrayLayout in = layout_of(x, planar, 0);
-    Equalizer eq(rate, in.channels, settings, frame, width, planar, as_device, master_gain,
-                 zero_phase, max_updates, filter_channels, max_error, kind);
+    Equalizer eq(rate, in.channels, settings, frame, width, planar, as_device, preamp, makeup,
+                 master_gain, zero_phase, max_updates, filter_channels, max_error, kind);
     Stream &s = const_cast<Stream &>(eq.stream());
     py::array out = empty_like(x, in, in.frames);
     {
@@ -197,7 +216,24 @@ py::array process_array(const py::array &x, int rate, const py::object &settings
             s.flush(rest, ArrayLayout{planar ? in.frames : in.frames - ready, in.channels, planar});
         });
     }
+    // What clipped, as the tool warns of it after a file.
+    warn_all(peq_tool::clip_warnings(s.clips(), in.frames * in.channels, "the output",
+                                     "the conversion to " + py::str(x.dtype()).cast<std::string>() +
+                                         peq_tool::after_library_text(s.level().factor),
+                                     s.level().clip_hint));
     return out;
+}
+
+py::dict clip_counts(const peq_tool::ClipCounts &clips) {
+    auto list = [](const std::vector<int64_t> &v) {
+        py::list l;
+        for (auto n : v) l.append(n);
+        return l;
+    };
+    py::dict d;
+    d["library"] = list(clips.library);
+    d["conversion"] = list(clips.conversion);
+    return d;
 }
 
 }  // namespace
@@ -218,7 +254,7 @@ plot and author settings as the peq tool does.)";
                           (std::string(R"(One library instance, as `peq process` drives it.
 
 Equalizer(rate, channels, settings, frame=256, width=None, planar=False,
-          as_device=False, **settings_overrides)
+          as_device=False, preamp=None, makeup=None, **settings_overrides)
 
 rate: the stream's sampling rate in Hz (1000 to 768000).
 channels: 1 to 8.
@@ -234,14 +270,28 @@ as_device: the device stream from its first frame (bypass frames, the
     the instance is primed with silent frames until its regeneration sweep
     is over, custom gains are sent halved in zero-phase mode and that
     mode's one-frame latency is taken out, as `peq process` does.
+preamp: the level delivered, as the tool's --preamp: "file" (the settings'
+    preamp or master gain exactly: the library's 6 dB of headroom and
+    0.5 dB steps undone by a gain after it; the default for imports),
+    "library" (the library's gain stage as the device applies it; the
+    default for scenes and configs) or "auto" (a preamp that brings the
+    cascade's largest gain to 0 dB).
+makeup: a gain in dB after the library on top of the level (-40 to +40,
+    saturating), as the tool's --makeup; "auto" is preamp="file".
+    The gain after the library is the tool's: a Q20 factor in 32-bit
+    arithmetic with saturation, the clipped samples counted (clips).
+    as_device=True takes neither, as --as-device does.
+Errors are the tool's messages, its options named as on its command line.
 )") + settings_doc)
                               .c_str())
         .def(py::init<int, int, const py::object &, int, const py::object &, bool, bool,
-                      const py::object &, bool, const py::object &, const py::object &,
-                      const py::object &, const std::string &>(),
+                      const py::object &, const py::object &, const py::object &, bool,
+                      const py::object &, const py::object &, const py::object &,
+                      const std::string &>(),
              py::arg("rate"), py::arg("channels"), py::arg("settings") = py::none(), py::kw_only(),
              py::arg("frame") = PEQ_DEFAULT_FRAME_LEN, py::arg("width") = py::none(),
-             py::arg("planar") = false, py::arg("as_device") = false, PEQ_SETTINGS_KWARGS)
+             py::arg("planar") = false, py::arg("as_device") = false,
+             py::arg("preamp") = py::none(), py::arg("makeup") = py::none(), PEQ_SETTINGS_KWARGS)
         .def(
             "process",
             [](Equalizer &e, const py::array &x) {
@@ -259,8 +309,10 @@ Integer samples are left-justified; floating point has +-1.0 as full
 scale and saturates beyond it. Samples are cut into library frames
 inside: the output holds every whole frame run (in zero-phase mode, the
 latency taken out, one frame later) in x's kind and orientation; the
-rest waits for the next call or flush(). The GIL is released while the
-library runs. Bad arrays raise TypeError or ValueError and change nothing.)")
+rest waits for the next call or flush(). The level's gain after the
+library is applied and its clips counted (clips). The GIL is released
+while the library runs. Bad arrays raise TypeError or ValueError and
+change nothing.)")
         .def(
             "flush",
             [](Equalizer &e, const py::object &dtype) {
@@ -271,10 +323,12 @@ library runs. Bad arrays raise TypeError or ValueError and change nothing.)")
 The part of a frame left is padded with silence and run (in zero-phase
 mode with one silent frame more), so that all the outputs together are
 as long as all the inputs. The kind is that of the last input unless
-dtype says. The equalizer then starts again, as after reset().)")
+dtype says. The equalizer then starts again, as after reset(), but for
+its clips, which stay to be read until the next process().)")
         .def(
             "reset", &Equalizer::reset,
-            "Starts the stream again: a fresh instance (primed unless as_device), nothing pending.")
+            "Starts the stream again: a fresh instance (primed unless as_device), nothing pending, "
+            "no clips counted.")
         .def_property_readonly(
             "rate", [](const Equalizer &e) { return e.stream().config().rate; },
             "Sampling rate in Hz.")
@@ -298,6 +352,26 @@ dtype says. The equalizer then starts again, as after reset().)")
             "as_device", [](const Equalizer &e) { return e.stream().config().as_device; },
             "The device stream from its first frame.")
         .def_property_readonly(
+            "level", [](const Equalizer &e) { return e.stream().level().text; },
+            R"doc(The level delivered, as the tool's summary says it: "preamp -6.8 dB as the
+file says", "the library's (gain stage -6.00 dB)", "automatic preamp -9.18 dB
+(the cascade's largest gain +9.18 dB)".)doc")
+        .def_property_readonly(
+            "preamp",
+            [](const Equalizer &e) { return peq_tool::level_name(e.stream().level().level); },
+            "The level delivered: \"file\", \"auto\" or \"library\" (as_device: \"library\").")
+        .def_property_readonly(
+            "makeup", [](const Equalizer &e) { return e.stream().level().makeup_db; },
+            "The makeup gain in dB after the library, on top of the level (0 for none).")
+        .def_property_readonly(
+            "clips", [](const Equalizer &e) { return clip_counts(e.stream().clips()); },
+            R"doc(Samples clipped, per channel, of those given out since the stream started:
+{"library": [...], "conversion": [...]}. "library" counts the library's
+outputs at its clamp; "conversion" the others that the gain after the
+library or the rounding to the output's width (int16 from the 32-bit path)
+saturated, as the tool's summary counts them. flush() keeps the counts to
+be read; the next input after it and reset() start them again.)doc")
+        .def_property_readonly(
             "pending", [](const Equalizer &e) { return e.stream().pending(); },
             "Frames taken in and not yet given out.")
         .def_property_readonly(
@@ -310,13 +384,15 @@ dtype says. The equalizer then starts again, as after reset().)")
     m.def("process", &process_array, py::arg("x"), py::arg("rate"),
           py::arg("settings") = py::none(), py::kw_only(), py::arg("frame") = PEQ_DEFAULT_FRAME_LEN,
           py::arg("width") = py::none(), py::arg("planar") = false, py::arg("as_device") = false,
-          PEQ_SETTINGS_KWARGS,
+          py::arg("preamp") = py::none(), py::arg("makeup") = py::none(), PEQ_SETTINGS_KWARGS,
           (std::string(R"(Equalizes a whole array in one call: Equalizer.process then flush.
 
 process(x, rate, settings, frame=256, width=None, planar=False,
-        as_device=False, **settings_overrides) -> array of x's shape and kind
+        as_device=False, preamp=None, makeup=None, **settings_overrides)
+        -> array of x's shape and kind
 
-The arguments are Equalizer's; the channel count is x's.
+The arguments are Equalizer's; the channel count is x's. Samples that
+clipped are said in a UserWarning, as the tool warns of them after a file.
 )") + settings_doc)
               .c_str());
     add_functions(m);

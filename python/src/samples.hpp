@@ -44,6 +44,12 @@ inline T to_library(In x) {
     }
 }
 
+// A 32-bit sample to 16 bits, to nearest, before saturation (the top of
+// the range rounds to 32768).
+inline int64_t round_32_to_16(int64_t v) {
+    return (v + 32768) >> 16;
+}
+
 // One library sample of width T as the output kind.
 template <typename Out, typename T>
 inline Out from_library(T v) {
@@ -54,9 +60,19 @@ inline Out from_library(T v) {
     } else if constexpr (sizeof(Out) == 4) {  // 16-bit path, 32-bit output
         return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << 16);
     } else {  // 32-bit path, 16-bit output: to nearest, saturating
-        const int64_t r = (static_cast<int64_t>(v) + 32768) >> 16;
+        const int64_t r = round_32_to_16(v);
         return static_cast<int16_t>(r > 32767 ? 32767 : r);
     }
+}
+
+// Whether from_library<Out> saturates v: only a 32-bit sample rounded to 16
+// bits can.
+template <typename Out, typename T>
+inline bool saturates(T v) {
+    if constexpr (!is_float_v<Out> && sizeof(Out) == 2 && sizeof(T) == 4)
+        return round_32_to_16(v) > 32767;
+    else
+        return false;
 }
 
 // How an array holds its samples: interleaved arrays are (frames,

@@ -12,12 +12,9 @@ namespace {
 
 using peq_settings::Diagnostic;
 
-// "FILE has 2 problems:" and the list, as the tool fails with them.
+// As the tool fails with a settings file's problems.
 [[noreturn]] void fail_with(const std::vector<Diagnostic> &errors, const std::string &what) {
-    throw BadValue(
-        what + " has " + std::to_string(errors.size()) + " problem" +
-        (errors.size() == 1 ? "" : "s") + ":" +
-        peq_settings::bounded_list(peq_settings::diagnostic_lines(errors), "\n  ", "problems"));
+    throw BadValue(peq_settings::problems_text(errors, what));
 }
 
 void keep(const peq_settings::Result &r, std::vector<std::string> &warnings) {

@@ -2,22 +2,10 @@
 
 #include <cstring>
 
-namespace peq_python {
+#include "errors.hpp"
+#include "frame_limits.hpp"
 
-// The tool's own ranges and words (tools/peq's check_frame_length).
-void check_frame_length(int frame_len, bool zero_phase) {
-    const std::string zero_phase_range = std::to_string(PEQ_MIN_ZERO_PHASE_FRAME) + " to " +
-                                         std::to_string(PEQ_MAX_ZERO_PHASE_FRAME);
-    if (zero_phase &&
-        (frame_len < PEQ_MIN_ZERO_PHASE_FRAME || frame_len > PEQ_MAX_ZERO_PHASE_FRAME))
-        throw BadValue("frame length " + std::to_string(frame_len) +
-                       " is out of range for zero-phase mode: the library takes " +
-                       zero_phase_range + " samples per channel");
-    if (frame_len < 1 || frame_len > max_frame_len)
-        throw BadValue("frame length " + std::to_string(frame_len) +
-                       " is out of range: accepted 1 to " + std::to_string(max_frame_len) +
-                       " samples per channel (" + zero_phase_range + " in zero-phase mode)");
-}
+namespace peq_python {
 
 void check_stream(const StreamConfig &c) {
     if (c.channels < 1 || c.channels > PEQ_MAX_CHANNELS)
@@ -30,20 +18,32 @@ void check_stream(const StreamConfig &c) {
     if (c.bits != 0 && c.bits != 16 && c.bits != 32)
         throw BadValue("width " + std::to_string(c.bits) +
                        ": the library runs 16- or 32-bit samples");
-    check_frame_length(c.frame_len, c.settings.zero_phase);
+    try {
+        peq_tool::check_frame_length(c.frame_len, c.settings.zero_phase);
+    } catch (const peq_tool::UsageError &e) {
+        throw BadValue(e.what());
+    }
     std::vector<peq_settings::Diagnostic> errors;
     peq_settings::check_stream(c.settings, c.rate, c.channels, errors);
-    if (!errors.empty()) {
-        std::string msg = errors.size() == 1
-                              ? ""
-                              : std::to_string(errors.size()) + " problems with the settings:";
-        for (const auto &d : errors) msg += (msg.empty() ? "" : "\n  ") + d.str();
-        throw BadValue(msg);
-    }
+    if (!errors.empty()) throw BadValue(peq_settings::stream_problems_text(errors));
 }
 
 Stream::Stream(StreamConfig config) : config_(std::move(config)) {
     check_stream(config_);
+    // As `peq process` plans it: the library's level with as_device, else as
+    // asked (an automatic preamp from the cascade at this rate and channels).
+    try {
+        const bool dev = config_.as_device;
+        level_ = peq_tool::plan_level(
+            config_.settings,
+            dev ? peq_tool::Level::library
+                : config_.level.value_or(peq_tool::default_level(config_.settings)),
+            dev ? std::nullopt : config_.makeup_db, config_.rate, config_.channels);
+    } catch (const peq_tool::Failure &e) {
+        throw BadValue(e.what());
+    }
+    clips_.library.assign(static_cast<size_t>(config_.channels), 0);
+    clips_.conversion.assign(static_cast<size_t>(config_.channels), 0);
     if (peq_query_ppp_mem(&desc_) != PEQ_OK || desc_.block_size <= 0)
         throw LibraryError("the library refused the memory query");
     const size_t words = (static_cast<size_t>(desc_.block_size) + sizeof(std::max_align_t) - 1) /
@@ -74,6 +74,17 @@ int64_t Stream::ready_after(int64_t frames) const {
 }
 
 void Stream::reset() {
+    restart();
+    clear_clips();
+}
+
+void Stream::clear_clips() {
+    std::fill(clips_.library.begin(), clips_.library.end(), 0);
+    std::fill(clips_.conversion.begin(), clips_.conversion.end(), 0);
+    clips_ended_ = false;
+}
+
+void Stream::restart() {
     if (!bits_) {  // the width comes with the first input
         filled_ = taken_ = given_ = frames_run_ = 0;
         return;

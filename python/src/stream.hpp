@@ -4,16 +4,23 @@
 // silence. By default the instance is primed with silent frames until its
 // regeneration sweep is over, custom gains go out halved in zero-phase mode
 // and that mode's one-frame latency is taken out (the host kit's aligner);
-// as_device keeps the device stream from its first frame. No Python here.
+// as_device keeps the device stream from its first frame. The level is
+// planned and delivered as the tool's default mode delivers it: a gain after
+// the library (the output stage's step), with the samples that clip counted
+// per channel. No Python here.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "level_plan.hpp"
+#include "output_stage.hpp"
 #include "peq/peq.h"
 #include "peq_host.h"
 #include "peq_settings/settings.hpp"
@@ -38,12 +45,12 @@ struct StreamConfig {
     bool planar = false;
     bool as_device = false;
     peq_settings::Settings settings;
+    // The level delivered and the makeup on top (level_request); as_device
+    // delivers the library's level.
+    std::optional<peq_tool::Level> level;  // default: default_level of the settings
+    std::optional<double> makeup_db;
 };
 
-// The frame lengths the tool takes: 1 to 65536 samples per channel in real
-// time, the library's zero-phase range in zero-phase mode.
-inline constexpr int max_frame_len = 65536;
-void check_frame_length(int frame_len, bool zero_phase);
 // The stream's rate and channel count and the settings at them: BadValue
 // with every problem, in the tool's words.
 void check_stream(const StreamConfig &config);
@@ -62,6 +69,13 @@ class Stream {
     int64_t pending() const { return taken_ - given_; }
     int64_t priming_frames() const { return priming_frames_; }
     int64_t bypass_frames() const { return bypass_frames_; }
+    // The level delivered (its text, the factor after the library).
+    const peq_tool::LevelPlan &level() const { return level_; }
+    // Samples clipped per channel of those given out since the stream
+    // started: at the library's clamp, and by the gain after the library or
+    // the rounding to the array's width. A flush keeps them to be read; the
+    // next input starts them again.
+    const peq_tool::ClipCounts &clips() const { return clips_; }
 
     // Runs `in` (frames x channels as `in_layout` says) and writes the
     // frames it makes ready into `out` (out_layout, ready_after(frames)
@@ -71,10 +85,12 @@ class Stream {
                  const ArrayLayout &out_layout);
     // Pads what is left with silence, runs it (and, with the latency taken
     // out, one silent frame more) and writes the last pending() frames;
-    // then the stream starts again, as reset() does.
+    // then the stream starts again, as reset() does, but for the clip
+    // counts, which stay to be read until the next input.
     template <typename Out>
     void flush(Out *out, const ArrayLayout &out_layout);
-    // A fresh instance: the library initialised again (and primed), nothing pending.
+    // A fresh instance: the library initialised again (and primed), nothing
+    // pending, no clips counted.
     void reset();
 
   private:
@@ -85,8 +101,13 @@ class Stream {
     template <typename T>
     void prime();
     void start_width(int bits);
+    void restart();  // reset() but the clip counts
+    void clear_clips();
+    template <typename Out, typename T>
+    void deliver(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64_t o);
 
     StreamConfig config_;
+    peq_tool::LevelPlan level_;
     int bits_ = 0;
     bool compensate_ = false;
     peq_frame_params record_{};
@@ -99,6 +120,8 @@ class Stream {
     // planar frames and priming.
     std::vector<int16_t> b16_[3];
     std::vector<int32_t> b32_[3];
+    peq_tool::ClipCounts clips_;
+    bool clips_ended_ = false;  // the counts are a flushed stream's
     int filling_ = 0;
     int64_t filled_ = 0;  // frames in the frame being filled
     int64_t taken_ = 0, given_ = 0, frames_run_ = 0;
@@ -120,20 +143,6 @@ void convert_in(const In *in, const ArrayLayout &l, int64_t k, int64_t n, T *to)
     }
 }
 
-// n interleaved library frames to the array from its frame o.
-template <typename Out, typename T>
-void convert_out(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64_t o) {
-    if (!l.planar) {
-        Out *to = out + o * l.channels;
-        for (int64_t i = 0; i < n * l.channels; ++i) to[i] = from_library<Out>(from[i]);
-        return;
-    }
-    for (int c = 0; c < l.channels; ++c) {
-        Out *row = out + c * l.frames + o;
-        for (int64_t i = 0; i < n; ++i) row[i] = from_library<Out>(from[i * l.channels + c]);
-    }
-}
-
 template <typename T>
 std::vector<T> &Stream::buffer(int i) {
     if constexpr (sizeof(T) == 2)
@@ -146,6 +155,7 @@ template <typename In, typename Out>
 void Stream::process(const In *in, const ArrayLayout &il, Out *out, const ArrayLayout &ol) {
     if (!bits_)
         start_width(config_.bits ? config_.bits : (sizeof(In) == 2 && !is_float_v<In> ? 16 : 32));
+    if (clips_ended_) clear_clips();
     auto run = [&](auto zero) {
         using T = decltype(zero);
         const int C = config_.channels, N = config_.frame_len;
@@ -160,7 +170,7 @@ void Stream::process(const In *in, const ArrayLayout &il, Out *out, const ArrayL
             if (filled_ < N) break;
             filled_ = 0;
             if (const T *done = run_frame(frame)) {
-                convert_out(done, N, out, ol, o);
+                deliver(done, N, out, ol, o);
                 o += N;
             }
         }
@@ -181,7 +191,7 @@ void Stream::flush(Out *out, const ArrayLayout &ol) {
         int64_t o = 0, left = taken_ - given_;
         auto give = [&](const T *done) {
             const int64_t n = std::min<int64_t>(N, left - o);
-            convert_out(done, n, out, ol, o);
+            deliver(done, n, out, ol, o);
             o += n;
         };
         for (int tail = 0; o < left && tail < 2; ++tail) {
@@ -195,7 +205,55 @@ void Stream::flush(Out *out, const ArrayLayout &ol) {
         run(int16_t{});
     else
         run(int32_t{});
-    reset();
+    restart();
+    clips_ended_ = true;
+}
+
+// n interleaved library frames to the array from its frame o, as the tool's
+// output stage gives them to a file: the library's clamps counted, the
+// level's gain after the library where it has one, and the samples that it
+// or the rounding to Out's width saturates counted as conversion clips. One
+// pass, with the counts kept in locals (the stores cannot alias the samples).
+template <typename Out, typename T>
+void Stream::deliver(const T *from, int64_t n, Out *out, const ArrayLayout &l, int64_t o) {
+    const int C = config_.channels;
+    const int64_t factor = level_.factor;
+    int64_t library[PEQ_MAX_CHANNELS] = {}, conversion[PEQ_MAX_CHANNELS] = {};
+    auto run = [&](auto planar, auto gain) {
+        for (int64_t i = 0; i < n; ++i) {
+            for (int c = 0; c < C; ++c) {
+                const T s = from[i * C + c];
+                const bool at_clamp = peq_tool::at_library_clamp<T>(s);
+                bool clipped = false;
+                Out v;
+                if constexpr (gain()) {
+                    const auto g = static_cast<int32_t>(
+                        peq_tool::gain_after_library(from_library<int32_t>(s), factor, clipped));
+                    clipped = clipped || saturates<Out>(g);
+                    v = from_library<Out>(g);
+                } else {
+                    clipped = saturates<Out>(s);
+                    v = from_library<Out>(s);
+                }
+                library[c] += at_clamp;
+                conversion[c] += clipped && !at_clamp;
+                if constexpr (planar())
+                    out[c * l.frames + o + i] = v;
+                else
+                    out[(o + i) * C + c] = v;
+            }
+        }
+    };
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (l.planar)
+        factor ? run(yes{}, yes{}) : run(yes{}, no{});
+    else
+        factor ? run(no{}, yes{}) : run(no{}, no{});
+    for (int c = 0; c < C; ++c) {
+        clips_.library[c] += library[c];
+        clips_.conversion[c] += conversion[c];
+    }
 }
 
 }  // namespace peq_python

@@ -62,6 +62,19 @@ std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list) {
     return out;
 }
 
+std::string problems_text(const std::vector<Diagnostic> &errors, const std::string &what) {
+    return what + " has " + std::to_string(errors.size()) + " problem" +
+           (errors.size() == 1 ? "" : "s") + ":" +
+           bounded_list(diagnostic_lines(errors), "\n  ", "problems");
+}
+
+std::string stream_problems_text(const std::vector<Diagnostic> &errors) {
+    std::string msg =
+        errors.size() == 1 ? "" : std::to_string(errors.size()) + " problems with the settings:";
+    for (const auto &d : errors) msg += (msg.empty() ? "" : "\n  ") + d.str();
+    return msg;
+}
+
 double Settings::shelf_error_limit_db() const {
     return max_error_db.value_or(limits::default_shelf_error_db);
 }

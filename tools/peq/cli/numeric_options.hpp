@@ -5,16 +5,15 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "number_text.hpp"
+
 namespace peq_tool {
 
 // A CLI11 check: the text is a finite number within [lo, hi] (`what` says
 // in which unit, for the message).
 CLI::Validator finite_in(double lo, double hi, const std::string &what);
 
-// The same for a value read by hand (an option that also takes a word,
-// such as --makeup auto); UsageError naming the option otherwise.
-double parse_finite(const std::string &option, const std::string &text, double lo, double hi,
-                    const std::string &what);
+// The same for a value read by hand: parse_finite (number_text.hpp).
 
 // --rate: a sampling rate the tool takes (1000 to 768000 Hz).
 CLI::Validator sample_rate_range();

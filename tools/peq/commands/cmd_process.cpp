@@ -114,23 +114,13 @@ ProcessJob make_job(const ProcessOptions &opt, const std::vector<int> &rates) {
     if (!opt.container.empty()) job.container = container_from_name(opt.container);
     if (!opt.sample_format.empty()) job.subtype = subtype_from_name(opt.sample_format);
     if (!opt.dither.empty()) job.dither = opt.dither == "tpdf";
-    if (!opt.preamp.empty()) job.level = level_from_name(opt.preamp);
-    if (opt.makeup == "auto") {
-        if (job.level && *job.level == Level::library)
-            throw UsageError(
-                "--makeup auto delivers the settings' level (it is --preamp file): it cannot go "
-                "with "
-                "--preamp library");
-        if (!job.level) job.level = Level::preamp;
-    } else if (!opt.makeup.empty()) {
-        job.makeup_db = parse_finite("--makeup", opt.makeup, -40, 40, "'auto' or a gain in dB");
-    }
-    if (job.stream.as_device &&
-        (job.dither.value_or(false) || job.makeup_db || !opt.makeup.empty() || job.level))
-        throw UsageError(
-            "--as-device writes the library's samples unchanged, at the device's level: it takes "
-            "no "
-            "--makeup, no --preamp and no --dither tpdf");
+    auto given = [](const std::string &v) {
+        return v.empty() ? std::nullopt : std::optional<std::string>(v);
+    };
+    const LevelRequest asked = level_request(given(opt.preamp), given(opt.makeup), opt.as_device,
+                                             job.dither.value_or(false));
+    job.level = asked.level;
+    job.makeup_db = asked.makeup_db;
     const Level level = job.level.value_or(default_level(settings));
     if (level != Level::library && opt.script.size())
         warn(

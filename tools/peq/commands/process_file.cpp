@@ -59,18 +59,6 @@ int64_t total(const std::vector<int64_t> &v) {
     return n;
 }
 
-// "12 (ch 1: 10, ch 2: 2)"
-std::string per_channel(const std::vector<int64_t> &v) {
-    std::string s = std::to_string(total(v)) + " (";
-    bool first = true;
-    for (size_t c = 0; c < v.size(); ++c) {
-        if (!v[c]) continue;
-        s += (first ? "ch " : ", ch ") + std::to_string(c + 1) + ": " + std::to_string(v[c]);
-        first = false;
-    }
-    return s + ")";
-}
-
 std::string db_text(double db) {
     char b[32];
     std::snprintf(b, sizeof b, "%+.1f dB", db);
@@ -205,24 +193,16 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     const int64_t samples = stats.file_frames * fmt.channels;
     const int64_t in_clips = total(reader.clipped()), lib_clips = total(stats.clips.library),
                   conv_clips = total(stats.clips.conversion);
-    std::string conversion = "the conversion to " + format_name(ofmt.format);
-    if (plan.makeup)
-        conversion += " (" + db_text(20 * std::log10(plan.makeup / double(1 << makeup_shift))) +
-                      " after the library)";
     if (in_clips)
         r.clip_warnings.push_back(
-            "warning: " + in + ": " + per_channel(reader.clipped()) + " of " +
+            "warning: " + in + ": " + per_channel_text(reader.clipped()) + " of " +
             std::to_string(samples) +
             " floating-point samples lie beyond full scale (+-1.0) and were clipped on input");
-    if (lib_clips)
-        r.clip_warnings.push_back(
-            "warning: " + out + ": " + per_channel(stats.clips.library) + " of " +
-            std::to_string(samples) +
-            " samples clipped in the library's output; lower the band gains or --master-gain");
-    if (conv_clips)
-        r.clip_warnings.push_back("warning: " + out + ": " + per_channel(stats.clips.conversion) +
-                                  " of " + std::to_string(samples) + " samples clipped in " +
-                                  conversion + level.clip_hint);
+    for (const auto &w : clip_warnings(
+             stats.clips, samples, out,
+             "the conversion to " + format_name(ofmt.format) + after_library_text(plan.makeup),
+             level.clip_hint))
+        r.clip_warnings.push_back("warning: " + w);
 
     std::string path = std::to_string(sc.bits) + "-bit path";
     if (as_device) path += " as the device";

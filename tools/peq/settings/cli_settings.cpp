@@ -124,10 +124,7 @@ void print_notes(const std::vector<peq_settings::Diagnostic> &notes) {
 }
 
 void fail_with(const std::vector<peq_settings::Diagnostic> &errors, const std::string &what) {
-    throw Failure(
-        what + " has " + std::to_string(errors.size()) + " problem" +
-        (errors.size() == 1 ? "" : "s") + ":" +
-        peq_settings::bounded_list(peq_settings::diagnostic_lines(errors), "\n  ", "problems"));
+    throw Failure(peq_settings::problems_text(errors, what));
 }
 
 peq_settings::Settings SettingsOptions::resolve(bool required, int rate) const {

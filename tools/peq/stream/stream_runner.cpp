@@ -211,13 +211,7 @@ void check_stream_settings(const StreamConfig &config, std::vector<std::string> 
         warnings.push_back(
             "the script changes zero-phase mode or the channels it delays: the latency "
             "compensation follows the settings of the first frame");
-    if (!errors.empty()) {
-        std::string msg = errors.size() == 1
-                              ? ""
-                              : std::to_string(errors.size()) + " problems with the settings:";
-        for (const auto &d : errors) msg += (msg.empty() ? "" : "\n  ") + d.str();
-        throw Failure(msg);
-    }
+    if (!errors.empty()) throw Failure(peq_settings::stream_problems_text(errors));
 }
 
 StreamStats run_stream(const StreamConfig &config, const Source &source, const Sink &sink,

@@ -152,6 +152,12 @@ inline constexpr size_t listed_at_most = 20;
 std::string bounded_list(const std::vector<std::string> &items, const std::string &lead,
                          const std::string &what);
 std::vector<std::string> diagnostic_lines(const std::vector<Diagnostic> &list);
+// "FILE has 2 problems:" and the bounded list, one per line: how a settings
+// file that cannot be used is reported. `what` names it.
+std::string problems_text(const std::vector<Diagnostic> &errors, const std::string &what);
+// The problems of settings for one stream (its rate, its channels): the one
+// problem, or "2 problems with the settings:" and every one of them.
+std::string stream_problems_text(const std::vector<Diagnostic> &errors);
 // "-14.0 to +1.0 dB": the range the library clamps the master gain to.
 std::string master_gain_range_text();
 
