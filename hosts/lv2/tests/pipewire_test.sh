@@ -19,7 +19,11 @@
 # every wait has a timeout.
 #
 # Environment: PEQ_TOOL, CAPTURE_CHECK, WAV_TOOL, LV2_PATH, WORK,
-# ZERO_PHASE_LATENCY.
+# ZERO_PHASE_LATENCY, and in the AddressSanitizer build HOST_PRELOAD,
+# HOST_ASAN_OPTIONS and HOST_LSAN_OPTIONS, with which the PipeWire daemon
+# runs (it hosts the plug-in): the test fails on a memory error or undefined
+# behaviour, and on a leak whose stack names peq's code; PipeWire's own
+# leaks at its exit (its modules' allocations) are counted only.
 set -euo pipefail
 
 if [[ ${1:-} != inner ]]; then
@@ -89,7 +93,14 @@ linked() { pw-link -l | grep -A1 '^effect_output.peq:output_FR' | grep -q 'test-
 # and the null sink the equalizer plays into, the only sound device.
 daemons=()
 start_session() {
-  pipewire >>pipewire.log 2>&1 &
+  if [[ -n ${HOST_PRELOAD:-} ]]; then
+    # The plug-in preloaded too, so that PipeWire's unloading it at its exit
+    # leaves its code in place for the leak reports to name.
+    LD_PRELOAD="$HOST_PRELOAD $LV2_PATH/peq.lv2/peq_lv2.so" ASAN_OPTIONS=$HOST_ASAN_OPTIONS \
+      LSAN_OPTIONS=$HOST_LSAN_OPTIONS pipewire >>pipewire.log 2>&1 &
+  else
+    pipewire >>pipewire.log 2>&1 &
+  fi
   daemons=($!)
   wait_for pw-cli info 0
   wireplumber >>wireplumber.log 2>&1 &
@@ -251,3 +262,14 @@ reported=$(pw-cli enum-params "$port" Latency | awk '/Direction:Input/ {on=1} /D
   on && /Latency:(minQuantum|minRate|minNs)/ {getline v; split(v, f, " "); print f[2]}' | paste -sd' ')
 read -r quanta samples ns <<<"$reported"
 echo "PipeWire reports a playback latency of $quanta quanta + $samples samples + $ns ns for the equalizer's sink"
+
+stop_session
+if [[ -n ${HOST_PRELOAD:-} ]]; then
+  if grep -q -e 'ERROR: AddressSanitizer' -e 'runtime error:' pipewire.log; then
+    cat pipewire.log
+    exit 1
+  fi
+  # The leak reports, a paragraph each: ours name a peq function or file.
+  awk 'BEGIN { RS = "" } /^(Direct|Indirect) leak/ { all++ } /^(Direct|Indirect) leak/ && /peq/ { print; ours++ }
+    END { printf "PipeWire: %d leak reports at its exit, %d naming peq\n", all, ours; exit ours > 0 }' pipewire.log
+fi
