@@ -198,8 +198,7 @@ TEST(DesktopExport, PipeWireSceneZeroPhaseAndLimits) {
     EXPECT_EQ(control(e.text, "peq_2", "zero_phase"), 1);
     // Two frames of 256, which PipeWire 0.3.65 cannot be told: the drop-in
     // says so and offers no set-param (its streams refuse a ProcessLatency).
-    EXPECT_NE(e.text.find("delays the sound by 512 samples (10.7 ms at 48 kHz)"),
-              std::string::npos)
+    EXPECT_NE(e.text.find("delays the sound by 512 samples (10.7 ms at 48 kHz)"), std::string::npos)
         << e.text;
     EXPECT_EQ(e.text.find("set-param"), std::string::npos) << e.text;
     EXPECT_EQ(e.text.find("level_1"), std::string::npos) << "a config runs at the library's level";
