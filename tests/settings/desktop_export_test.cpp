@@ -196,7 +196,11 @@ TEST(DesktopExport, PipeWireSceneZeroPhaseAndLimits) {
     const auto e = peq_settings::export_settings(r.settings, 48000, ExportFormat::pipewire, 2);
     EXPECT_EQ(control(e.text, "peq_2", "scene"), 5);
     EXPECT_EQ(control(e.text, "peq_2", "zero_phase"), 1);
-    EXPECT_NE(e.text.find("latency of 512 samples"), std::string::npos) << e.text;
+    // Two frames of 256, which PipeWire 0.3.65 cannot be told: the drop-in
+    // says so and offers no set-param (its streams refuse a ProcessLatency).
+    EXPECT_NE(e.text.find("delays the sound by 512 samples (10.7 ms at 48 kHz)"), std::string::npos)
+        << e.text;
+    EXPECT_EQ(e.text.find("set-param"), std::string::npos) << e.text;
     EXPECT_EQ(e.text.find("level_1"), std::string::npos) << "a config runs at the library's level";
     // A Q the plug-in's control cannot hold is an error naming it.
     auto q = peq_settings::read_config(

@@ -80,15 +80,20 @@ Exported pipewire_export(const Settings &s, int channels, const std::vector<Reco
                      preamp_text(s.master_gain_db, 1) + " dB.\n"
                : ".\n";
     if (s.zero_phase) {
-        const std::string latency = std::to_string(PEQ_LV2_ZERO_PHASE_LATENCY);
-        out += "# Zero phase: the plug-in reports its latency of " + latency +
-               " samples on its latency port.\n";
-        out += "# PipeWire 0.3.65's filter-chain does not read that port; tell the graph with\n";
+        // Measured in PipeWire 0.3.65: no drop-in setting brings the plug-in's
+        // latency into the sink's (filter-chain's streams refuse a
+        // ProcessLatency; latency.internal.* is read by device nodes only).
+        const int latency = PEQ_LV2_ZERO_PHASE_LATENCY;
+        out += "# Zero phase: the plug-in delays the sound by " + std::to_string(latency) +
+               " samples (" + fmt("%.1f", latency * 1000.0 / 48000) +
+               " ms at 48 kHz) and reports it on its latency port.\n";
         out +=
-            "#   pw-cli set-param $(pw-cli info effect_input.peq | awk '$1 == \"id:\" {print $2; "
-            "exit}') "
-            "ProcessLatency '{ rate = " +
-            latency + " }'\n";
+            "# PipeWire 0.3.65 does not pass it on: filter-chain reads no plug-in's latency "
+            "port and\n";
+        out +=
+            "# its streams refuse a ProcessLatency, so the sink's reported latency leaves it "
+            "out; where\n";
+        out += "# sound must meet a picture, a player's audio delay makes it up.\n";
     }
     std::string nodes, links, inputs, outputs;
     std::vector<std::string> beyond;

@@ -3,9 +3,11 @@
 //   capture_check sine OUT --rate R --freq F --seconds S --amplitude A
 //       a stereo sine, 24 significant bits, so that a float holds every sample
 // (captures: 32-bit integer or float WAV files)
-//   capture_check compare CAPTURE REFERENCE --tolerance T
+//   capture_check compare CAPTURE REFERENCE --tolerance T [--first-channel C]
 //       finds where REFERENCE starts in CAPTURE by cross-correlation and
 //       checks every sample of it within T on the 32-bit scale, each channel
+//       of REFERENCE against CAPTURE's from channel C on (default 1); prints
+//       the lag as LAG=N (frames of CAPTURE before REFERENCE's first)
 //   capture_check transition CAPTURE --freq F --channel C --frames N
 //       the level of a sine of N frames over one period at a time: the levels before and
 //       after a change, how long the change takes (periods off both levels
@@ -53,9 +55,14 @@ Audio read(const std::string &path) {
     return a;
 }
 
-double option(int argc, char **argv, const char *name) {
+const char *find_option(int argc, char **argv, const char *name) {
     for (int i = 0; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0) return std::atof(argv[i + 1]);
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return nullptr;
+}
+
+double option(int argc, char **argv, const char *name) {
+    if (const char *v = find_option(argc, argv, name)) return std::atof(v);
     die(std::string("missing ") + name);
 }
 
@@ -80,21 +87,20 @@ int sine(int argc, char **argv) {
     return 0;
 }
 
-long first_sound(const Audio &a) {
+// The first frame at which one of `count` channels from `first` on sounds.
+long first_sound(const Audio &a, int first = 0, int count = -1) {
+    if (count < 0) count = a.channels;
     for (long k = 0; k < a.frames(); ++k)
-        for (int c = 0; c < a.channels; ++c)
+        for (int c = first; c < first + count; ++c)
             if (std::abs(a.at(k, c)) > 1 << 20) return k;
     return -1;
 }
 
-int compare(int argc, char **argv) {
-    const Audio cap = read(argv[0]), ref = read(argv[1]);
-    const double tol = option(argc, argv, "--tolerance");
-    if (cap.channels != ref.channels || cap.rate != ref.rate)
-        die("the capture's format is not the reference's");
-    const long c0 = first_sound(cap), r0 = first_sound(ref);
+// The lag near the first sounds at which REFERENCE correlates best with
+// CAPTURE's channels from `first` on, over 8192 frames.
+long best_lag(const Audio &cap, const Audio &ref, int first) {
+    const long c0 = first_sound(cap, first, ref.channels), r0 = first_sound(ref);
     if (c0 < 0 || r0 < 0) die("silence");
-    // The lag near the first sounds that correlates best over 8192 frames.
     long best = 0;
     double best_sum = -1e300;
     const long window = std::min(8192L, ref.frames() - r0);
@@ -102,28 +108,41 @@ int compare(int argc, char **argv) {
         double sum = 0;
         for (long k = r0; k < r0 + window; ++k)
             if (k + lag >= 0 && k + lag < cap.frames())
-                for (int c = 0; c < cap.channels; ++c) sum += cap.at(k + lag, c) * ref.at(k, c);
+                for (int c = 0; c < ref.channels; ++c)
+                    sum += cap.at(k + lag, first + c) * ref.at(k, c);
         if (sum > best_sum) best_sum = sum, best = lag;
     }
+    return best;
+}
+
+int compare(int argc, char **argv) {
+    const Audio cap = read(argv[0]), ref = read(argv[1]);
+    const double tol = option(argc, argv, "--tolerance");
+    const char *first_text = find_option(argc, argv, "--first-channel");
+    const int first = first_text ? std::atoi(first_text) - 1 : 0;
+    if (first < 0 || first + ref.channels > cap.channels || cap.rate != ref.rate)
+        die("the capture's format is not the reference's");
+    const long best = best_lag(cap, ref, first);
     if (best < 0 || best + ref.frames() > cap.frames())
         die("the capture does not hold the whole reference");
     int fail = 0;
     for (int c = 0; c < ref.channels; ++c) {
         double worst = 0;
-        long at = 0, first = -1, beyond = 0;
+        long at = 0, first_beyond = -1, beyond = 0;
         for (long k = 0; k < ref.frames(); ++k) {
-            const double d = std::fabs(cap.at(k + best, c) - ref.at(k, c));
+            const double d = std::fabs(cap.at(k + best, first + c) - ref.at(k, c));
             if (d > worst) worst = d, at = k;
-            if (d > tol && beyond++ == 0) first = k;
+            if (d > tol && beyond++ == 0) first_beyond = k;
         }
         std::printf(
             "channel %d: lag %ld frames, largest difference %.0f of 2^31 (frame %ld), tolerance "
             "%.0f",
-            c + 1, best, worst, at, tol);
-        if (beyond) std::printf(", %ld frames beyond from frame %ld", beyond, first);
+            first + c + 1, best, worst, at, tol);
+        if (beyond) std::printf(", %ld frames beyond from frame %ld", beyond, first_beyond);
         std::printf("\n");
         fail |= worst > tol;
     }
+    std::printf("LAG=%ld\n", best);
     return fail;
 }
 
@@ -134,7 +153,7 @@ int transition(int argc, char **argv) {
     const long period = std::lround(a.rate / f);
     if (std::fabs(static_cast<double>(period) * f - a.rate) > 1e-9)
         die("the frequency must divide the rate");
-    const long begin = first_sound(a);
+    const long begin = first_sound(a, ch, 1);
     if (begin < 0) die("silence");
     std::vector<double> level;  // dB of full scale, one period each
     // The sine's own frames: its abrupt end is no part of the change.
