@@ -153,9 +153,9 @@ struct Reader {
         }
         const DocNode &steps = root["pipeline"];
         std::set<std::string> used;
-        if (steps.is_list())
+        if (steps.is_list())  // a bypassed step's filters are not run: not read either
             for (const auto &step : steps.items)
-                if (step.is_map() && step["names"].is_list())
+                if (step.is_map() && step["names"].is_list() && text(step["bypassed"]) != "true")
                     for (const auto &n : step["names"].items) used.insert(text(n));
         for (const auto &[name, def] : order) {
             if (steps.defined() && !used.count(name)) {

@@ -55,6 +55,11 @@ Result read_camilladsp_json(std::string_view json, const std::string &file, int 
     const Json j = Json::parse(json, nullptr, false);
     if (j.is_object() && j.contains("error") && j["error"].is_object()) {
         const Json &e = j["error"];
+        if (e.contains("limit"))
+            return detail::camilla_parse_failure(
+                file, 0, 0,
+                e["limit"] == "depth" ? detail::too_deep_message : detail::too_large_message,
+                max_error_db);
         const auto message = e.find("message");
         return detail::camilla_parse_failure(
             file, int_or_zero(e, "line"), int_or_zero(e, "column"),

@@ -33,22 +33,19 @@ struct DocNode {
     const DocNode &operator[](std::string_view key) const;
 };
 
-// Bounds of a document, whichever parser built it: aliases can make a short
-// text a huge (or endless) tree, and the tree is walked recursively.
-inline constexpr size_t max_document_nodes = size_t{1} << 18;
-inline constexpr int max_document_depth = 2000;
 // The message after "invalid YAML: " when a document is beyond them.
 inline constexpr const char *too_deep_message = "nested too deeply for a configuration";
 inline constexpr const char *too_large_message =
     "more nodes than a configuration has (aliases expanded)";
 
-// Counts the nodes a builder makes against the bounds.
+// Counts the nodes a builder makes against max_camilla_document_nodes and
+// max_camilla_document_depth (the tree is walked recursively).
 struct DocBudget {
     size_t nodes = 0;
     // False (with the message) once the node at `depth` is one too many.
     bool take(int depth, const char *&problem) {
-        if (depth > max_document_depth) problem = too_deep_message;
-        else if (++nodes > max_document_nodes) problem = too_large_message;
+        if (depth > max_camilla_document_depth) problem = too_deep_message;
+        else if (++nodes > max_camilla_document_nodes) problem = too_large_message;
         return problem == nullptr;
     }
 };
@@ -57,10 +54,11 @@ struct DocBudget {
 Location doc_location(const DocNode &n, const std::string &file);
 // A scalar's text; "" for anything else.
 std::string doc_text(const DocNode &n);
-// A scalar read as a number the way C++ streams read one, the whole text
-// (".inf" and ".nan" as YAML writes them); nothing for anything else.
+// A scalar read whole as a finite decimal number ("3", "-2.5", ".5", "1e3";
+// white space may follow, not lead), as yaml-cpp reads one on the host;
+// nothing for anything else.
 std::optional<double> doc_double(const DocNode &n);
-// A scalar read as an integer (decimal, 0x hexadecimal or 0 octal).
+// A scalar read whole as an int: decimal, 0x hexadecimal or 0 octal.
 std::optional<int> doc_int(const DocNode &n);
 
 // The configuration read from its document, fitted at `rate`.
