@@ -111,19 +111,20 @@ TEST(CamillaJson, ReadsAsTheYamlDoes) {
 // A Gain's text against yaml-cpp's reading of it (a finite double or
 // nothing), on both paths; the channel numbers against its int.
 TEST(CamillaJson, NumbersAreReadAsYamlCppReadsThem) {
-    const char *texts[] = {"3",  "-2.5", "+3",   ".5",   "1.",   "1.e1", "1e1",  "1E-1",
-                           "1e-400", "0x10", "1e400", " 3",  "3 ",   "3\t",  ".inf", "-.inf",
-                           ".nan", "1,5",  "1e",   "e3",   ".",    "",     "1_0",  "0b1",
-                           "3dB",  "-",    "+-3",  "07",   "0.0",  "-0"};
+    const char *texts[] = {"3",      "-2.5", "+3",    ".5", "1.",  "1.e1", "1e1",  "1E-1",
+                           "1e-400", "0x10", "1e400", " 3", "3 ",  "3\t",  ".inf", "-.inf",
+                           ".nan",   "1,5",  "1e",    "e3", ".",   "",     "1_0",  "0b1",
+                           "3dB",    "-",    "+-3",   "07", "0.0", "-0"};
     for (const char *t : texts) {
         SCOPED_TRACE(std::string("\"") + t + "\"");
         double expected = 0;
-        const bool number = YAML::convert<double>::decode(YAML::Node(t), expected) &&
-                            std::isfinite(expected);
-        const std::string yaml = std::string("filters:\n  g: {type: Gain, parameters: {gain: '") +
-                                 t + "'}}\n";
+        const bool number =
+            YAML::convert<double>::decode(YAML::Node(t), expected) && std::isfinite(expected);
+        const std::string yaml =
+            std::string("filters:\n  g: {type: Gain, parameters: {gain: '") + t + "'}}\n";
         const std::string json =
-            std::string(R"({"document": {"filters": {"g": {"type": "Gain", "parameters": {"gain": )") +
+            std::string(
+                R"({"document": {"filters": {"g": {"type": "Gain", "parameters": {"gain": )") +
             nlohmann::json(t).dump() + "}}}}}";
         for (const auto &r : {peq_settings::read_camilladsp(yaml, "eq.yml"),
                               peq_settings::read_camilladsp_json(json, "eq.yml")}) {
@@ -134,19 +135,22 @@ TEST(CamillaJson, NumbersAreReadAsYamlCppReadsThem) {
             }
         }
     }
-    const char *channels[] = {"0",  "1", "07", "0x1", "0X7", "+1", "-0", "08", "0x", "1.0",
-                              " 1", "1 ", "9999999999", "-1", "8", "0b1", "1e0", "", "x"};
+    const char *channels[] = {"0",  "1",   "07",  "0x1", "0X7", "+1",         "-0",
+                              "08", "0x",  "1.0", " 1",  "1 ",  "9999999999", "-1",
+                              "8",  "0b1", "1e0", "",    "x"};
     for (const char *t : channels) {
         SCOPED_TRACE(std::string("\"") + t + "\"");
         int c = -1;
         const bool accepted = YAML::convert<int>::decode(YAML::Node(t), c) && c >= 0 && c < 8;
         const std::string yaml =
-            std::string("filters:\n  g: {type: Gain, parameters: {gain: -1}}\npipeline:\n"
-                        "  - {type: Filter, channels: ['") +
+            std::string(
+                "filters:\n  g: {type: Gain, parameters: {gain: -1}}\npipeline:\n"
+                "  - {type: Filter, channels: ['") +
             t + "'], names: [g]}\n";
         const std::string json =
-            std::string(R"({"document": {"filters": {"g": {"type": "Gain", "parameters": {"gain": "-1"}}},)"
-                        R"("pipeline": [{"type": "Filter", "names": ["g"], "channels": [)") +
+            std::string(
+                R"({"document": {"filters": {"g": {"type": "Gain", "parameters": {"gain": "-1"}}},)"
+                R"("pipeline": [{"type": "Filter", "names": ["g"], "channels": [)") +
             nlohmann::json(t).dump() + "]}]}}";
         for (const auto &r : {peq_settings::read_camilladsp(yaml, "eq.yml"),
                               peq_settings::read_camilladsp_json(json, "eq.yml")}) {
@@ -188,21 +192,23 @@ TEST(CamillaJson, BoundsAndParseErrorsOnBothPaths) {
         bomb += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [" + p + ", " + p + ", " +
                 p + ", " + p + ", " + p + ", " + p + ", " + p + ", " + p + "]\n";
     }
-    const std::string large = "eq.yml: invalid YAML: more nodes than a configuration has (aliases "
-                              "expanded)";
+    const std::string large =
+        "eq.yml: invalid YAML: more nodes than a configuration has (aliases "
+        "expanded)";
     EXPECT_EQ(first_error(peq_settings::read_camilladsp(bomb + "filters: {}\n", "eq.yml")), large);
-    EXPECT_EQ(first_error(peq_settings::read_camilladsp_json(R"({"error": {"limit": "nodes"}})",
-                                                             "eq.yml")),
+    EXPECT_EQ(first_error(
+                  peq_settings::read_camilladsp_json(R"({"error": {"limit": "nodes"}})", "eq.yml")),
               large);
     EXPECT_EQ(first_error(peq_settings::read_camilladsp(
                   "filters:\n  p: {type: Gain, parameters: {gain: -3}}\n"
                   "  p: {type: Gain, parameters: {gain: -3}}\n",
                   "eq.yml")),
               "eq.yml:3:3: invalid YAML: duplicated mapping key");
-    EXPECT_EQ(first_error(peq_settings::read_camilladsp_json(
-                  R"({"error": {"message": "bad indentation of a mapping entry", "line": 3, "column": 7}})",
-                  "eq.yml")),
-              "eq.yml:3:7: invalid YAML: bad indentation of a mapping entry");
+    EXPECT_EQ(
+        first_error(peq_settings::read_camilladsp_json(
+            R"({"error": {"message": "bad indentation of a mapping entry", "line": 3, "column": 7}})",
+            "eq.yml")),
+        "eq.yml:3:7: invalid YAML: bad indentation of a mapping entry");
     for (const char *not_a_document : {"", "[1]", "{\"filters\": {}}", "{\"document\": "})
         EXPECT_NE(first_error(peq_settings::read_camilladsp_json(not_a_document, "eq.yml"))
                       .find("eq.yml: invalid YAML: the parsed document is not"),

@@ -210,10 +210,10 @@ PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char
             return error_json(problem);
         // Imports are fitted at the file's rate, as the tool fits them.
         std::string kind;
-        auto r = read_any(
-            config ? config : "", "settings",
-            in.format.sample_rate > 0 ? in.format.sample_rate : PEQ_DEFAULT_SAMPLE_RATE,
-            parsed != 0, kind);
+        auto r =
+            read_any(config ? config : "", "settings",
+                     in.format.sample_rate > 0 ? in.format.sample_rate : PEQ_DEFAULT_SAMPLE_RATE,
+                     parsed != 0, kind);
         if (!r.ok()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(r.errors)}};
         peq_web::ProcessOptions o;
         o.as_device = as_device != 0;

@@ -97,9 +97,9 @@ struct Reader {
             const int c = detail::doc_int(*n).value_or(-1);
             if (c < 0 || c >= PEQ_MAX_CHANNELS) {
                 error(at(*n), "pipeline: channel \"" + text(*n) +
-                                 "\" is not a channel number from 0 to 7 "
-                                 "(CamillaDSP numbers channels from 0; the equalizer "
-                                 "runs at most 8)");
+                                  "\" is not a channel number from 0 to 7 "
+                                  "(CamillaDSP numbers channels from 0; the equalizer "
+                                  "runs at most 8)");
                 return false;
             }
             out.push_back(c);
@@ -143,8 +143,7 @@ struct Reader {
                 Location{file, 0, 0, {}},
                 "not a CamillaDSP configuration: expected a map with filters and pipeline");
         const DocNode &defs = root["filters"];
-        if (!defs.is_map())
-            return error(at(root), "no filters: expected a map of named filters");
+        if (!defs.is_map()) return error(at(root), "no filters: expected a map of named filters");
         std::vector<std::pair<std::string, const DocNode *>> order;
         for (size_t i = 0; i < defs.keys.size(); ++i) {
             if (!defs.keys[i].is_scalar())
@@ -159,7 +158,8 @@ struct Reader {
                     for (const auto &n : step["names"].items) used.insert(text(n));
         for (const auto &[name, def] : order) {
             if (steps.defined() && !used.count(name)) {
-                r.notes.push_back({at(*def), "filter " + name + " is not in the pipeline: ignored"});
+                r.notes.push_back(
+                    {at(*def), "filter " + name + " is not in the pipeline: ignored"});
                 continue;
             }
             filter(name, *def);
@@ -267,7 +267,8 @@ Result read_camilla_document(const DocNode &root, const std::string &file, int r
 Result camilla_parse_failure(const std::string &file, int line, int column,
                              const std::string &message, std::optional<double> max_error_db) {
     Result r = empty_result(file, max_error_db);
-    r.errors.push_back({Location{file, line, line > 0 ? column : 0, {}}, "invalid YAML: " + message});
+    r.errors.push_back(
+        {Location{file, line, line > 0 ? column : 0, {}}, "invalid YAML: " + message});
     return r;
 }
 

@@ -44,8 +44,10 @@ struct DocBudget {
     size_t nodes = 0;
     // False (with the message) once the node at `depth` is one too many.
     bool take(int depth, const char *&problem) {
-        if (depth > max_camilla_document_depth) problem = too_deep_message;
-        else if (++nodes > max_camilla_document_nodes) problem = too_large_message;
+        if (depth > max_camilla_document_depth)
+            problem = too_deep_message;
+        else if (++nodes > max_camilla_document_nodes)
+            problem = too_large_message;
         return problem == nullptr;
     }
 };
