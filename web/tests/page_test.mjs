@@ -178,6 +178,14 @@ try {
       });
   check(curves >= 2 && imported.response.freqs.length === camillaTable.length && camillaWorst <= 0.01,
     `its ${curves} curves equal peq response --csv (largest difference ${camillaWorst.toExponential(2)} dB)`);
+  // A CamillaDSP shelf the library fits to another slope: the warning beside its band.
+  await page.fill('#import-text', 'filters:\n  bass: {type: Biquad, parameters: {type: Peaking, freq: 100, gain: 2, q: 1}}\n' +
+    '  top:\n    type: Biquad\n    parameters: {type: Highshelf, freq: 8000, gain: -2, slope: 6}\n' +
+    'pipeline:\n  - {type: Filter, channels: [0, 1], names: [bass, top]}\n');
+  await page.click('#import');
+  const shelfNotes = await page.$eval('#bands tbody tr:nth-child(2) td.notes', (td) => td.textContent);
+  check(/top \(Highshelf freq 8000 gain -2 slope 6\): reproduced within/.test(shelfNotes),
+    `a pasted CamillaDSP shelf's fit warning is shown beside its band (${shelfNotes.slice(0, 70)}...)`);
   check(problems.length === 0, `no console error during the session ${problems.join('; ')}`);
   console.log(`screenshots: ${path.join(scratch, 'page.png')}, ${path.join(scratch, 'page_phone.png')}`);
 } finally {
