@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Builds the settings readers' libFuzzer targets (configs, imports with
-# Include lines, the tool's scripts, target curves) and runs each for a
-# tenth of the given seconds, seeded with the repository's own files: the
-# example configs and scripts, the test fixtures, the host tests' configs,
-# those configs inside scripts, the import fixtures including one another,
-# and fuzz/settings/corpus/READER/ (target curves; inputs that once found
-# something). Fails on any finding; the input is left in build/fuzz/findings/
+# Include lines, CamillaDSP documents, the tool's scripts, target curves)
+# and runs each for a tenth of the given seconds, seeded with the
+# repository's own files: the example configs and scripts, the test
+# fixtures, the host tests' configs, those configs inside scripts, the
+# import fixtures including one another, and fuzz/settings/corpus/READER/
+# (target curves, CamillaDSP documents; inputs that once found something). Fails on any finding; the input is left in build/fuzz/findings/
 # (add it to fuzz/settings/corpus/READER/ once fixed). scripts/fuzz.sh runs it.
 #   scripts/fuzz-settings.sh [SECONDS]     default 60
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-readers=(config import script target)
+readers=(config import camilla script target)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" \
-  --target peq_config_fuzzer peq_import_fuzzer peq_script_fuzzer peq_target_fuzzer
+  --target peq_config_fuzzer peq_import_fuzzer peq_camilla_fuzzer peq_script_fuzzer peq_target_fuzzer
 findings=build/fuzz/findings
 seeds=build/fuzz/settings-seeds
 mkdir -p "$findings"
@@ -23,6 +23,7 @@ for reader in "${readers[@]}"; do mkdir -p "$seeds/$reader" "build/fuzz/corpus-$
 
 json=$(find examples tests hosts -name '*.json' -not -path '*/build/*' | sort)
 imports=$(find tests/tool/fixtures -name '*.txt' | sort)
+for f in $(find tests/tool/fixtures -name '*.yml' | sort); do cp "$f" "$seeds/camilla/"; done
 for f in $json; do
   cp "$f" "$seeds/config/$(echo "$f" | tr / _)"
   cp "$f" "$seeds/script/$(echo "$f" | tr / _)"

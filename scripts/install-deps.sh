@@ -26,8 +26,9 @@
 # sosfreqz and WAV files); matplotlib only plots the example in
 # docs/python.md.
 # web brings Emscripten (the WebAssembly build of `make web`), Node.js and
-# npm (the module's tests, playwright-core from the lock file) and Chromium,
-# the headless browser the page's test drives.
+# npm (the module's tests, playwright-core from the lock file), Chromium,
+# the headless browser the page's test drives, and js-yaml, the page's
+# parser of CamillaDSP YAML.
 # fresh brings debootstrap, with which scripts/fresh-machine.sh makes the
 # pristine Debian root of its newcomer's check. coverage brings jq, which
 # scripts/check-mode-coverage.sh reads gcov's line counts with.
@@ -48,7 +49,7 @@ declare -A groups=(
   [python]="pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy"
   [fresh]="debootstrap"
   [coverage]="jq"
-  [web]="emscripten nodejs npm chromium"
+  [web]="emscripten nodejs npm chromium node-js-yaml"
   [deb]="build-essential dpkg-dev debhelper dh-python fakeroot lintian devscripts chrpath"
   [debcross]="crossbuild-essential-armel cmake"
   [debcheck]="qemu-user binutils-arm-linux-gnueabi elfutils"

@@ -57,19 +57,26 @@ peq_settings::Result read_page_config(const char *config, int rate) {
     return peq_settings::read_config(config ? config : "", "settings", rate);
 }
 
-// Any settings text, read as the tool reads a settings file: a config
-// (JSON), CamillaDSP YAML, else Equalizer APO / AutoEQ / REW text.
-peq_settings::Result read_any(std::string_view t, const std::string &file, int rate,
+// What a settings text is, decided as the tool decides for a settings file:
+// a config (JSON), CamillaDSP YAML, else Equalizer APO / AutoEQ / REW text.
+enum SettingsKind { config_kind = 0, camilladsp_kind = 1, import_kind = 2 };
+SettingsKind kind_of(std::string_view t, const std::string &file) {
+    if (peq_settings::looks_like_config(file, t)) return config_kind;
+    if (peq_settings::looks_like_camilladsp(file, t)) return camilladsp_kind;
+    return import_kind;
+}
+
+// Any settings text, read as the tool reads a settings file. CamillaDSP YAML
+// comes parsed by the script (`parsed`: the JSON of read_camilladsp_json),
+// since this build has no YAML parser.
+peq_settings::Result read_any(std::string_view t, const std::string &file, int rate, bool parsed,
                               std::string &kind) {
-    if (peq_settings::looks_like_config(file, t)) {
-        kind = "config";
-        return peq_settings::read_config(t, file, rate);
-    }
-    if (peq_settings::looks_like_camilladsp(file, t)) {
-        kind = "camilladsp";
-        return peq_settings::read_camilladsp(t, file, rate);
-    }
-    kind = "import";
+    const SettingsKind k = parsed ? camilladsp_kind : kind_of(t, file);
+    kind = k == config_kind ? "config" : k == camilladsp_kind ? "camilladsp" : "import";
+    if (k == config_kind) return peq_settings::read_config(t, file, rate);
+    if (k == camilladsp_kind)
+        return parsed ? peq_settings::read_camilladsp_json(t, file, rate)
+                      : peq_settings::read_camilladsp(t, file, rate);
     return peq_settings::read_import(t, file, rate);
 }
 
@@ -84,16 +91,32 @@ PEQ_WEB_EXPORT void *peq_web_alloc(size_t n) {
     return std::malloc(n ? n : 1);
 }
 
-// Any settings text (config JSON, Equalizer APO / AutoEQ / REW text,
-// CamillaDSP YAML where the build reads it), fitted at `rate`: the config
-// of its record values, the diagnostics and each band's origin.
+// What the settings text is (SettingsKind): the script parses CamillaDSP
+// YAML before it hands the text over.
+PEQ_WEB_EXPORT int peq_web_settings_kind(const char *text, size_t size, const char *name) {
+    return kind_of(std::string_view(text, size), name ? name : "");
+}
+
+// The bounds of a parsed CamillaDSP document, which the script's parser
+// keeps to as well.
+PEQ_WEB_EXPORT int peq_web_camilla_max_nodes() {
+    return static_cast<int>(peq_settings::max_camilla_document_nodes);
+}
+PEQ_WEB_EXPORT int peq_web_camilla_max_depth() {
+    return peq_settings::max_camilla_document_depth;
+}
+
+// Any settings text (config JSON, Equalizer APO / AutoEQ / REW text, or,
+// with `parsed`, CamillaDSP YAML as the JSON of read_camilladsp_json),
+// fitted at `rate`: the config of its record values, the diagnostics and
+// each band's origin.
 PEQ_WEB_EXPORT char *peq_web_read_settings(const char *text, size_t size, const char *name,
-                                           int rate) {
+                                           int rate, int parsed) {
     return guarded([&] {
         const std::string_view t(text, size);
         const std::string file = name && *name ? name : "pasted text";
         std::string kind;
-        const peq_settings::Result r = read_any(t, file, rate, kind);
+        const peq_settings::Result r = read_any(t, file, rate, parsed != 0, kind);
         json j = {{"ok", r.ok()},
                   {"kind", kind},
                   {"errors", peq_web::diagnostics_json(r.errors)},
@@ -173,11 +196,11 @@ PEQ_WEB_EXPORT char *peq_web_export(const char *config, int rate, const char *fo
 }
 
 // A WAV file through the library with any settings text (as the tool's
-// --config or --import): the result's JSON (summary, warnings,
-// the level after the library) and, when it is ok, the WAV bytes in
-// *out / *out_size.
+// --config or --import; `parsed` as for peq_web_read_settings): the
+// result's JSON (summary, warnings, the level after the library) and, when
+// it is ok, the WAV bytes in *out / *out_size.
 PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char *config,
-                                     int as_device, const char *level, uint8_t **out,
+                                     int parsed, int as_device, const char *level, uint8_t **out,
                                      size_t *out_size) {
     *out = nullptr;
     *out_size = 0;
@@ -187,9 +210,10 @@ PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char
             return error_json(problem);
         // Imports are fitted at the file's rate, as the tool fits them.
         std::string kind;
-        auto r = read_any(
-            config ? config : "", "settings",
-            in.format.sample_rate > 0 ? in.format.sample_rate : PEQ_DEFAULT_SAMPLE_RATE, kind);
+        auto r =
+            read_any(config ? config : "", "settings",
+                     in.format.sample_rate > 0 ? in.format.sample_rate : PEQ_DEFAULT_SAMPLE_RATE,
+                     parsed != 0, kind);
         if (!r.ok()) return json{{"ok", false}, {"errors", peq_web::diagnostics_json(r.errors)}};
         peq_web::ProcessOptions o;
         o.as_device = as_device != 0;

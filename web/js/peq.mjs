@@ -7,7 +7,10 @@
 //   const out = peq.process(wavBytes, settings, { asDevice: true });  // WAV bytes
 //
 // `settings` is a config object (the JSON the peq tool reads with --config)
-// or its text. Errors throw an Error whose message is the reader's.
+// or any settings text the tool reads: config JSON, Equalizer APO / AutoEQ /
+// REW text, CamillaDSP YAML (parsed here with js-yaml, camilla_yaml.mjs).
+// Errors throw an Error whose message is the reader's.
+import { camillaJson } from './camilla_yaml.mjs';
 
 const isNode = typeof process !== 'undefined' && process.versions != null && process.versions.node != null;
 
@@ -51,6 +54,25 @@ export async function loadPeq() {
     return JSON.parse(text);
   };
   const configText = (settings) => (typeof settings === 'string' ? settings : JSON.stringify(settings));
+  const bytesIn = (bytes, body) => {
+    const p = m._peq_web_alloc(bytes.length);
+    m.HEAPU8.set(bytes, p);
+    try {
+      return body(p, bytes.length);
+    } finally {
+      m._peq_web_free(p);
+    }
+  };
+  const bounds = { maxNodes: m._peq_web_camilla_max_nodes(), maxDepth: m._peq_web_camilla_max_depth() };
+  // Settings as the facade takes them: [text, parsed], where CamillaDSP YAML
+  // (known by the rule of the tool, looks_like_camilladsp) is parsed here.
+  const settingsIn = (settings, name) => {
+    const text = configText(settings);
+    if (typeof settings !== 'string') return [text, 0];
+    const kind = withStrings([name], (n) =>
+      bytesIn(new TextEncoder().encode(text), (p, size) => m._peq_web_settings_kind(p, size, n)));
+    return kind === 1 ? [camillaJson(text, bounds), 1] : [text, 0];
+  };
   const withStrings = (strings, body) => {
     const ptrs = strings.map(cstr);
     try {
@@ -61,17 +83,12 @@ export async function loadPeq() {
   };
 
   return {
-    // Any settings text: config JSON, Equalizer APO / AutoEQ / REW text.
-    // Returns { ok, kind, config, origins, errors, warnings, notes }.
+    // Any settings text: config JSON, Equalizer APO / AutoEQ / REW text,
+    // CamillaDSP YAML. Returns { ok, kind, config, origins, errors, warnings, notes }.
     readSettings(text, name = '', rate = 48000) {
-      const bytes = new TextEncoder().encode(text);
-      const p = m._peq_web_alloc(bytes.length);
-      m.HEAPU8.set(bytes, p);
-      try {
-        return withStrings([name], (n) => takeJson(m._peq_web_read_settings(p, bytes.length, n, rate)));
-      } finally {
-        m._peq_web_free(p);
-      }
+      const [input, parsed] = settingsIn(text, name);
+      return withStrings([name], (n) => bytesIn(new TextEncoder().encode(input), (p, size) =>
+        takeJson(m._peq_web_read_settings(p, size, n, rate, parsed))));
     },
     // { freqs, groups: [{ label, bands, designed_db, words_db, measured_db }], master_gain_applied_db }
     response(settings, { rate = 48000, measure = false, asDevice = false } = {}) {
@@ -93,8 +110,9 @@ export async function loadPeq() {
       m.HEAPU8.set(input, inPtr);
       const slots = m._peq_web_alloc(8);  // the output pointer and size
       try {
-        const r = withStrings([configText(settings), level], (c, l) =>
-          takeJson(m._peq_web_process(inPtr, input.length, c, asDevice ? 1 : 0, l, slots, slots + 4)));
+        const [text, parsed] = settingsIn(settings, 'settings');
+        const r = withStrings([text, level], (c, l) =>
+          takeJson(m._peq_web_process(inPtr, input.length, c, parsed, asDevice ? 1 : 0, l, slots, slots + 4)));
         const outPtr = m.HEAPU32[slots >> 2], outSize = m.HEAPU32[(slots >> 2) + 1];
         const out = outPtr ? m.HEAPU8.slice(outPtr, outPtr + outSize) : null;
         if (outPtr) m._peq_web_free(outPtr);

@@ -154,13 +154,15 @@ function importText(text, name = '') {
   state.channelGroups = Array.from({ length: named }, (_, ch) => (c.channel_groups || [])[ch] || 0);
   state.group = 0;
   state.notes = (r.origins || []).map((g) => g.map(() => []));
-  const lineToBand = new Map();
+  const lineToBand = new Map(), wordsToBand = [];
   (r.origins || []).forEach((g, gi) => g.forEach((b, bi) => {
     if (b.line) lineToBand.set(b.line, [gi, bi]);
+    // Without lines (CamillaDSP YAML, parsed here): a band's warning opens with its source's words.
+    else if (b.written) wordsToBand.push([`${b.written}: `, [gi, bi]]);
     if (b.residual_db > 0.05) state.notes[gi][bi].push(`fit residual ${b.residual_db.toFixed(2)} dB`);
   }));
   for (const d of [...r.warnings, ...r.notes]) {
-    const at = lineToBand.get(d.line);
+    const at = lineToBand.get(d.line) || (wordsToBand.find(([words]) => d.message.startsWith(words)) || [])[1];
     if (at) state.notes[at[0]][at[1]].push(d.message);
     else message(d.text, r.warnings.includes(d) ? 'warning' : 'info');
   }

@@ -1,6 +1,8 @@
 // The Node module's output against the peq tool's, byte for byte, for a
 // table of settings and files (made by sox): the device's stream
-// (--as-device) and the tool's default delivery. Where libsndfile adds a
+// (--as-device) and the tool's default delivery. CamillaDSP YAML among the
+// settings (parsed by js-yaml in the module, by yaml-cpp in the tool), and
+// CamillaDSP files with faults refused with the tool's messages. Where libsndfile adds a
 // PEAK chunk (float files; it holds the time of writing) the other chunks
 // are compared.
 //
@@ -32,7 +34,60 @@ const inline = (name, json) => {
   fs.writeFileSync(p, JSON.stringify(json));
   return p;
 };
+// CamillaDSP: a file `peq export` wrote, and one written by hand as
+// CamillaDSP 3 documents it (per-channel steps, a Gain filter, a bypassed
+// step), beside the fixture in version 2's style.
+const exportedYaml = path.join(scratch, 'exported.yml');
+execFileSync(peqTool, ['export', path.join(fixtures, 'rew_filters.txt'), '--format', 'camilladsp', '-o', exportedYaml],
+  { stdio: 'ignore' });
+const handYaml = path.join(scratch, 'camilladsp3.yml');
+fs.writeFileSync(handYaml, `---
+title: desk speakers
+devices:
+  samplerate: 48000
+  chunksize: 1024
+  capture: {type: Stdin, channels: 2, format: S16LE}
+  playback: {type: Stdout, channels: 2, format: S16LE}
+filters:
+  volume:
+    type: Gain
+    parameters:
+      gain: -3.5
+      scale: dB
+  room_mode:
+    type: Biquad
+    parameters: {type: Peaking, freq: 47.5, gain: -6, q: 4.2}
+  "tilt":
+    type: Biquad
+    parameters:
+      type: Highshelf
+      freq: 4000
+      gain: -1.5
+      slope: 6
+  left_dip:
+    type: Biquad
+    parameters: {type: Peaking, freq: 1.2e3, gain: -2.25, bandwidth: 0.5}
+  spare:
+    type: Delay
+    parameters: {delay: 3, unit: ms}
+pipeline:
+  - type: Filter
+    channels: [0, 1]
+    names: [volume, room_mode, tilt]
+  - type: Filter
+    description: left only
+    channels: [0]
+    names:
+      - left_dip
+  - type: Filter
+    bypassed: true
+    channels: [1]
+    names: [spare]
+`);
 const settings = [
+  ['--import', path.join(fixtures, 'camilladsp_config.yml')],
+  ['--import', exportedYaml],
+  ['--import', handYaml],
   ['--config', path.join(fixtures, 'one_peak.json')],
   ['--import', path.join(fixtures, 'autoeq_ParametricEQ.txt')],
   ['--import', path.join(fixtures, 'rew_filters.txt')],
@@ -110,6 +165,50 @@ for (const [bytes, text, expected] of refusals) {
     }
   }
 }
+// CamillaDSP files with faults: the tool's messages (the file's name and
+// the line aside: the module's come without lines, its name is "settings").
+// Where the YAML itself is broken the two parsers word it their own way;
+// js-yaml's line is kept.
+const unplaced = (line) => line.trim().replace(/^(error|warning|note): /, '').replace(/^.*?(:\d+)*: /, '');
+const faulty = [
+  ['lowpass', 'filters:\n  lp:\n    type: Biquad\n    parameters: {type: Lowpass, freq: 80, q: 0.7}\npipeline:\n  - type: Filter\n    names: [lp]\n'],
+  ['mixer and channel', 'filters:\n  g: {type: Gain, parameters: {gain: -3}}\n  p: {type: Biquad, parameters: {type: Peaking, freq: high, gain: 3, q: 1}}\n' +
+    'pipeline:\n  - {type: Mixer, name: m}\n  - {type: Filter, channels: [8], names: [g]}\n  - {type: Filter, names: [g, p, nothing]}\n'],
+  ['gains differ', 'filters:\n  a: {type: Gain, parameters: {gain: -3}}\npipeline:\n  - {type: Filter, channels: [0], names: [a]}\n  - {type: Filter, channels: [1], names: []}\n'],
+  ['key twice', 'filters:\n  p: {type: Gain, parameters: {gain: -3}}\n  p: {type: Gain, parameters: {gain: -1}}\n'],
+];
+for (const [what, yaml] of faulty) {
+  ++cases;
+  const file = path.join(scratch, 'faulty.yml');
+  fs.writeFileSync(file, yaml);
+  let toolLines = [];
+  try {
+    execFileSync(peqTool, ['process', '-q', '--import', file, path.join(scratch, 's16_stereo_48k.wav'), path.join(scratch, 'faulty.wav')],
+      { stdio: ['ignore', 'ignore', 'pipe'] });
+  } catch (e) {
+    toolLines = String(e.stderr).trim().split('\n').slice(1).map(unplaced);
+  }
+  let mine = [];
+  try {
+    peq.process(fs.readFileSync(path.join(scratch, 's16_stereo_48k.wav')), yaml, { asDevice: true });
+  } catch (e) {
+    mine = e.message.split('\n').map(unplaced);
+  }
+  if (!toolLines.length || toolLines.join('\n') !== mine.join('\n')) {
+    console.log(`FAIL CamillaDSP ${what}: tool "${toolLines.join(' | ')}", module "${mine.join(' | ')}"`);
+    ++failures;
+  }
+}
+{
+  ++cases;
+  const r = peq.readSettings('filters:\n  p: {type: Gain, parameters: {gain: -3}\n  q: 1\n', 'broken.yml');
+  const e = r.errors[0] || {};
+  if (r.ok || r.kind !== 'camilladsp' || !/^broken\.yml:\d+:\d+: invalid YAML: \S/.test(e.text) || !(e.line > 0)) {
+    console.log(`FAIL broken YAML: ${JSON.stringify(r)}`);
+    ++failures;
+  }
+}
+
 // The measured curve (the library's frame path under long noise, the
 // transform of web/fftw/ in place of FFTW3) against `peq response --measure`.
 {

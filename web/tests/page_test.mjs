@@ -4,7 +4,8 @@
 // `peq response --csv` within 0.01 dB; dragging a handle moves the band
 // and the curve, the arrow keys and the wheel too; a band the rate cannot hold says why beside it; a WAV dropped on the page and processed as the device
 // downloads the bytes `peq process --as-device` writes; the layout fits a
-// phone's width; a screenshot is written for a person to look at.
+// phone's width; a screenshot is written for a person to look at; a
+// CamillaDSP file dropped on it gives the bands and curves of the tool.
 //
 //   node page_test.mjs DIST PEQ FIXTURES SCRATCH CHROMIUM NODE_MODULES
 import { execFileSync, spawn } from 'node:child_process';
@@ -145,6 +146,46 @@ try {
   const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
   await page.screenshot({ path: path.join(scratch, 'page_phone.png'), fullPage: true });
   check(overflow <= 1, `the layout fits 390 px (overflow ${overflow} px)`);
+  // A CamillaDSP file dropped on the page (the YAML parsed by the page's
+  // js-yaml): every group's bands as `peq check` lists them, the curves of
+  // `peq response --csv` within 0.01 dB, the Gain filters as the master gain.
+  await page.setViewportSize({ width: 1100, height: 1000 });
+  const camilla = path.join(fixtures, 'camilladsp_config.yml');
+  await page.evaluate((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'camilladsp_config.yml', { type: '' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, fs.readFileSync(camilla, 'utf8'));
+  await page.waitForFunction(() => window.peqPage.state.groups.length > 1, null, { timeout: 10000 }).catch(() => {});
+  const imported = await page.evaluate(() => ({ groups: window.peqPage.state.groups, master: window.peqPage.state.master, response: window.peqPage.state.response }));
+  const camillaCheck = execFileSync(peqTool, ['check', '--import', camilla], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  const camillaListed = camillaCheck.split('\n').map((l) => /^\s+(peak|lowshelf|highshelf)\s+([\d.]+) Hz\s+([+-][\d.]+) dB\s+Q ([\d.]+)/.exec(l)).filter(Boolean);
+  const pageBands = imported.groups.flatMap((g) => g.bands);
+  const camillaRows = await page.$$eval('#bands tbody tr', (trs) => trs.length);
+  check(pageBands.length === camillaListed.length && camillaRows === imported.groups[0].bands.length && pageBands.every((b, i) => b.type === camillaListed[i][1] &&
+    Math.abs(b.freq_hz - Number(camillaListed[i][2])) < 0.05 && Math.abs(b.gain_db - Number(camillaListed[i][3])) < 0.05 &&
+    Math.abs(b.q - Number(camillaListed[i][4])) < 0.06) && Math.abs(imported.master - Number(/master gain ([+-][\d.]+) dB/.exec(camillaCheck)[1])) < 0.05,
+  `the dropped CamillaDSP file gives the bands of peq check (${pageBands.length} in ${imported.groups.length} groups, ${camillaListed.length} listed; master gain ${imported.master} dB)`);
+  const camillaCsv = execFileSync(peqTool, ['response', '--import', camilla, '--csv', '-'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+    .trim().split('\n');
+  const camillaHead = camillaCsv[0].split(',');
+  const camillaTable = camillaCsv.slice(1).map((l) => l.split(',').map(Number));
+  let camillaWorst = 0, curves = 0;
+  for (let g = 0; camillaHead.includes(`group${g}_words_db`); ++g, ++curves)
+    for (const curve of ['words_db', 'designed_db'])
+      camillaTable.forEach((row, k) => {
+        camillaWorst = Math.max(camillaWorst, Math.abs(imported.response.groups[g][curve][k] - row[camillaHead.indexOf(`group${g}_${curve}`)]));
+      });
+  check(curves >= 2 && imported.response.freqs.length === camillaTable.length && camillaWorst <= 0.01,
+    `its ${curves} curves equal peq response --csv (largest difference ${camillaWorst.toExponential(2)} dB)`);
+  // A CamillaDSP shelf the library fits to another slope: the warning beside its band.
+  await page.fill('#import-text', 'filters:\n  bass: {type: Biquad, parameters: {type: Peaking, freq: 100, gain: 2, q: 1}}\n' +
+    '  top:\n    type: Biquad\n    parameters: {type: Highshelf, freq: 8000, gain: -2, slope: 6}\n' +
+    'pipeline:\n  - {type: Filter, channels: [0, 1], names: [bass, top]}\n');
+  await page.click('#import');
+  const shelfNotes = await page.$eval('#bands tbody tr:nth-child(2) td.notes', (td) => td.textContent);
+  check(/top \(Highshelf freq 8000 gain -2 slope 6\): reproduced within/.test(shelfNotes),
+    `a pasted CamillaDSP shelf's fit warning is shown beside its band (${shelfNotes.slice(0, 70)}...)`);
   check(problems.length === 0, `no console error during the session ${problems.join('; ')}`);
   console.log(`screenshots: ${path.join(scratch, 'page.png')}, ${path.join(scratch, 'page_phone.png')}`);
 } finally {

@@ -12,15 +12,6 @@
 
 namespace peq_settings::detail {
 
-Location yaml_location(const YAML::Node &n, const std::string &file) {
-    const YAML::Mark m = n.IsDefined() ? n.Mark() : YAML::Mark::null_mark();
-    return m.is_null() ? Location{file, 0, 0, {}} : Location{file, m.line + 1, m.column + 1, {}};
-}
-
-std::string yaml_text(const YAML::Node &n) {
-    return is_scalar(n) ? n.Scalar() : std::string();
-}
-
 namespace {
 
 struct FilterReader {
@@ -28,28 +19,23 @@ struct FilterReader {
     CamillaFilter &out;
     std::vector<Diagnostic> &errors, &warnings;
 
-    Location at(const YAML::Node &n) const { return yaml_location(n, file); }
-    std::string text(const YAML::Node &n) const { return yaml_text(n); }
+    Location at(const DocNode &n) const { return doc_location(n, file); }
+    std::string text(const DocNode &n) const { return doc_text(n); }
 
-    bool number(const YAML::Node &params, const char *key, const std::string &name, double &value) {
-        const YAML::Node v = params[key];
-        bool ok = is_scalar(v);
-        if (ok) {
-            try {
-                value = v.as<double>();
-            } catch (const YAML::Exception &) {
-                ok = false;
-            }
+    bool number(const DocNode &params, const char *key, const std::string &name, double &value) {
+        const DocNode &v = params[key];
+        if (const auto d = doc_double(v)) {
+            value = *d;
+            return true;
         }
-        if (ok && std::isfinite(value)) return true;
-        errors.push_back({at(v.IsDefined() ? v : params),
+        errors.push_back({at(v.defined() ? v : params),
                           "filter " + name + ": " + key + " " +
-                              (is_scalar(v) ? "\"" + v.Scalar() + "\" " : std::string()) +
+                              (v.is_scalar() ? "\"" + v.text + "\" " : std::string()) +
                               "is not a number; give a finite value"});
         return false;
     }
 
-    bool biquad(const std::string &name, const YAML::Node &p, const YAML::Node &where) {
+    bool biquad(const std::string &name, const DocNode &p, const DocNode &where) {
         const std::string type = text(p["type"]);
         CookbookFilter cf;
         if (type == "Peaking")
@@ -59,7 +45,7 @@ struct FilterReader {
         else if (type == "Highshelf")
             cf.type = BandType::high_shelf;
         else
-            return fail(name, at(p["type"].IsDefined() ? p["type"] : where),
+            return fail(name, at(p["type"].defined() ? p["type"] : where),
                         "Biquad type " + (type.empty() ? std::string("(none)") : type) +
                             " cannot be realised: the equalizer runs Peaking, Lowshelf and "
                             "Highshelf biquads");
@@ -67,7 +53,7 @@ struct FilterReader {
         const char *width_key = nullptr;
         for (const char *k : peak ? std::array<const char *, 2>{"q", "bandwidth"}
                                   : std::array<const char *, 2>{"q", "slope"})
-            if (p[k].IsDefined()) {
+            if (p[k].defined()) {
                 if (width_key)
                     return fail(name, at(p[k]),
                                 std::string("give ") + width_key + " or " + k + ", not both");
@@ -105,11 +91,11 @@ struct FilterReader {
         return errors.size() == before;
     }
 
-    bool gain(const std::string &name, const YAML::Node &p) {
+    bool gain(const std::string &name, const DocNode &p) {
         CamillaFilter &f = out;
         f.kind = CamillaFilter::Kind::gain;
         if (!number(p, "gain", name, f.gain_db)) return false;
-        const std::string scale = p["scale"].IsDefined() ? text(p["scale"]) : "dB";
+        const std::string scale = p["scale"].defined() ? text(p["scale"]) : "dB";
         if (scale == "linear") {
             if (!(f.gain_db > 0))
                 return fail(
@@ -120,7 +106,7 @@ struct FilterReader {
             return fail(name, at(p["scale"]), "scale \"" + scale + "\": accepted dB or linear");
         }
         for (const char *flag : {"inverted", "mute"})
-            if (p[flag].IsDefined() && text(p[flag]) != "false")
+            if (p[flag].defined() && text(p[flag]) != "false")
                 return fail(
                     name, at(p[flag]),
                     std::string(flag) + " cannot be realised: the equalizer only scales the level");
@@ -132,15 +118,15 @@ struct FilterReader {
         return false;
     }
 
-    bool filter(const std::string &name, const YAML::Node &def) {
-        if (!is_map(def)) return fail(name, at(def), "expected a map with type and parameters");
+    bool filter(const std::string &name, const DocNode &def) {
+        if (!def.is_map()) return fail(name, at(def), "expected a map with type and parameters");
         const std::string type = text(def["type"]);
-        const YAML::Node params = def["parameters"];
+        const DocNode &params = def["parameters"];
         if (type == "Biquad" || type == "Gain") {
-            if (!is_map(params)) return fail(name, at(def), type + " needs its parameters");
+            if (!params.is_map()) return fail(name, at(def), type + " needs its parameters");
             return type == "Biquad" ? biquad(name, params, def) : gain(name, params);
         }
-        return fail(name, at(def["type"].IsDefined() ? def["type"] : def),
+        return fail(name, at(def["type"].defined() ? def["type"] : def),
                     "type " + (type.empty() ? std::string("(none)") : type) +
                         " cannot be realised: the equalizer reads Biquad filters (Peaking, "
                         "Lowshelf, Highshelf) and Gain "
@@ -150,7 +136,7 @@ struct FilterReader {
 
 }  // namespace
 
-bool read_camilla_filter(const std::string &name, const YAML::Node &def, const std::string &file,
+bool read_camilla_filter(const std::string &name, const DocNode &def, const std::string &file,
                          CamillaFilter &out, std::vector<Diagnostic> &errors,
                          std::vector<Diagnostic> &warnings) {
     out = CamillaFilter{};

@@ -242,6 +242,21 @@ Result read_import(std::string_view text, const std::string &file,
 // CamillaDSP YAML: the Biquad and Gain filters its pipeline runs.
 Result read_camilladsp(std::string_view text, const std::string &file,
                        int rate = default_conversion_rate, std::optional<double> max_error_db = {});
+// The same from YAML another parser read (the page's script, in the build
+// without yaml-cpp), as JSON: {"document": the YAML as JSON, scalars as
+// their text, maps as objects in the file's order}, or, where the YAML did
+// not parse, {"error": {"message": ..., "line": ..., "column": ...}} (from
+// 1; 0 or absent when not known), or {"error": {"limit": "nodes"}} (or
+// "depth") where the parser stopped at the bounds below. Diagnostics are
+// those of read_camilladsp, without lines and columns.
+Result read_camilladsp_json(std::string_view json, const std::string &file,
+                            int rate = default_conversion_rate,
+                            std::optional<double> max_error_db = {});
+// A CamillaDSP document is read up to these bounds, whichever parser made
+// it: aliases can make a short text a huge (or endless) tree. A
+// configuration nests a handful of levels; yaml-cpp stops near 500.
+inline constexpr size_t max_camilla_document_nodes = size_t{1} << 18;
+inline constexpr int max_camilla_document_depth = 400;
 
 // Reads FILE as a config or an import; `automatic` takes JSON for a .json
 // name or a leading '{'. An import is CamillaDSP YAML for a .yml or .yaml

@@ -1,4 +1,5 @@
-// The reader of CamillaDSP configurations (YAML): the filters its pipeline
+// The reader of CamillaDSP configurations (YAML, as a parsed document,
+// document.hpp): the filters its pipeline
 // runs on each channel, as `peq export --format camilladsp` writes them and
 // as users write them by hand:
 //
@@ -18,9 +19,6 @@
 // fitted like Equalizer APO's filters; Gain filters add up to the master
 // gain, which must be the same on every channel. Everything else the equalizer cannot realise is an
 // error naming it. Channels are numbered from 0, as CamillaDSP numbers them.
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,12 +27,15 @@
 
 #include "camilla_filter.hpp"
 #include "checks.hpp"
+#include "document.hpp"
 #include "peq_settings/convert.hpp"
 #include "peq_settings/settings.hpp"
 
 namespace peq_settings {
 
 namespace {
+
+using detail::DocNode;
 
 struct Reader {
     Reader(Result &result, const std::string &name) : r(result), file(name) {}
@@ -48,13 +49,13 @@ struct Reader {
     Location gain_where;
     bool any_gain = false;
 
-    Location at(const YAML::Node &n) const { return detail::yaml_location(n, file); }
+    Location at(const DocNode &n) const { return detail::doc_location(n, file); }
     void error(const Location &where, std::string msg) {
         r.errors.push_back({where, std::move(msg)});
     }
-    std::string text(const YAML::Node &n) const { return detail::yaml_text(n); }
+    std::string text(const DocNode &n) const { return detail::doc_text(n); }
 
-    void filter(const std::string &name, const YAML::Node &def) {
+    void filter(const std::string &name, const DocNode &def) {
         detail::CamillaFilter f;
         if (detail::read_camilla_filter(name, def, file, f, r.errors, r.warnings))
             filters[name] = f;
@@ -63,7 +64,7 @@ struct Reader {
     }
 
     // Runs filter `name` on the channels of a step.
-    void run(const std::string &name, const YAML::Node &where, const std::vector<int> &channels) {
+    void run(const std::string &name, const DocNode &where, const std::vector<int> &channels) {
         if (failed.count(name)) return;
         const auto it = filters.find(name);
         if (it == filters.end())
@@ -80,29 +81,25 @@ struct Reader {
         }
     }
 
-    bool channel_list(const YAML::Node &step, std::vector<int> &out) {
-        const YAML::Node one = step["channel"], many = step["channels"];
-        if (!one.IsDefined() && !many.IsDefined()) {
+    bool channel_list(const DocNode &step, std::vector<int> &out) {
+        const DocNode &one = step["channel"], &many = step["channels"];
+        if (!one.defined() && !many.defined()) {
             for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) out.push_back(c);
             return true;
         }
-        std::vector<YAML::Node> list;
-        if (one.IsDefined()) list.push_back(one);
-        if (detail::is_list(many))
-            for (const auto &n : many) list.push_back(n);
-        else if (many.IsDefined())
+        std::vector<const DocNode *> list;
+        if (one.defined()) list.push_back(&one);
+        if (many.is_list())
+            for (const auto &n : many.items) list.push_back(&n);
+        else if (many.defined())
             return error(at(many), "pipeline: channels must be a list, as in [0, 1]"), false;
-        for (const auto &n : list) {
-            int c = -1;
-            try {
-                c = n.as<int>();
-            } catch (const YAML::Exception &) {
-            }
+        for (const DocNode *n : list) {
+            const int c = detail::doc_int(*n).value_or(-1);
             if (c < 0 || c >= PEQ_MAX_CHANNELS) {
-                error(at(n), "pipeline: channel \"" + text(n) +
-                                 "\" is not a channel number from 0 to 7 "
-                                 "(CamillaDSP numbers channels from 0; the equalizer "
-                                 "runs at most 8)");
+                error(at(*n), "pipeline: channel \"" + text(*n) +
+                                  "\" is not a channel number from 0 to 7 "
+                                  "(CamillaDSP numbers channels from 0; the equalizer "
+                                  "runs at most 8)");
                 return false;
             }
             out.push_back(c);
@@ -110,10 +107,10 @@ struct Reader {
         return true;
     }
 
-    void pipeline(const YAML::Node &steps) {
-        if (!detail::is_list(steps)) return error(at(steps), "pipeline must be a list of steps");
-        for (const auto &step : steps) {
-            if (!detail::is_map(step)) {
+    void pipeline(const DocNode &steps) {
+        if (!steps.is_list()) return error(at(steps), "pipeline must be a list of steps");
+        for (const auto &step : steps.items) {
+            if (!step.is_map()) {
                 error(at(step),
                       "pipeline: a step is a map with a type, as in {type: Filter, names: [eq]}");
                 continue;
@@ -131,43 +128,43 @@ struct Reader {
             std::vector<int> channels;
             if (!channel_list(step, channels)) continue;
             for (int c : channels) named[static_cast<size_t>(c)] = true;
-            const YAML::Node names = step["names"];
-            if (!detail::is_list(names)) {
+            const DocNode &names = step["names"];
+            if (!names.is_list()) {
                 error(at(step), "pipeline: a Filter step needs names, the list of its filters");
                 continue;
             }
-            for (const auto &n : names) run(text(n), n, channels);
+            for (const auto &n : names.items) run(text(n), n, channels);
         }
     }
 
-    void read(const YAML::Node &root) {
-        if (!detail::is_map(root))
+    void read(const DocNode &root) {
+        if (!root.is_map())
             return error(
                 Location{file, 0, 0, {}},
                 "not a CamillaDSP configuration: expected a map with filters and pipeline");
-        const YAML::Node defs = root["filters"];
-        if (!detail::is_map(defs))
-            return error(at(root), "no filters: expected a map of named filters");
-        std::vector<std::pair<std::string, YAML::Node>> order;
-        for (const auto &kv : defs) {
-            if (!detail::is_scalar(kv.first))
-                return error(at(kv.first), "filters: a filter's name must be text");
-            order.emplace_back(kv.first.Scalar(), kv.second);
+        const DocNode &defs = root["filters"];
+        if (!defs.is_map()) return error(at(root), "no filters: expected a map of named filters");
+        std::vector<std::pair<std::string, const DocNode *>> order;
+        for (size_t i = 0; i < defs.keys.size(); ++i) {
+            if (!defs.keys[i].is_scalar())
+                return error(at(defs.keys[i]), "filters: a filter's name must be text");
+            order.emplace_back(defs.keys[i].text, &defs.values[i]);
         }
-        const YAML::Node steps = root["pipeline"];
+        const DocNode &steps = root["pipeline"];
         std::set<std::string> used;
-        if (detail::is_list(steps))
-            for (const auto &step : steps)
-                if (detail::is_map(step) && detail::is_list(step["names"]))
-                    for (const auto &n : step["names"]) used.insert(text(n));
+        if (steps.is_list())  // a bypassed step's filters are not run: not read either
+            for (const auto &step : steps.items)
+                if (step.is_map() && step["names"].is_list() && text(step["bypassed"]) != "true")
+                    for (const auto &n : step["names"].items) used.insert(text(n));
         for (const auto &[name, def] : order) {
-            if (steps.IsDefined() && !used.count(name)) {
-                r.notes.push_back({at(def), "filter " + name + " is not in the pipeline: ignored"});
+            if (steps.defined() && !used.count(name)) {
+                r.notes.push_back(
+                    {at(*def), "filter " + name + " is not in the pipeline: ignored"});
                 continue;
             }
-            filter(name, def);
+            filter(name, *def);
         }
-        if (steps.IsDefined()) {
+        if (steps.defined()) {
             pipeline(steps);
         } else {
             // Only a filters section (pasted from a configuration): every
@@ -176,7 +173,7 @@ struct Reader {
                 {Location{file, 0, 0, {}}, "no pipeline: every filter runs on every channel"});
             std::vector<int> all;
             for (int c = 0; c < PEQ_MAX_CHANNELS; ++c) all.push_back(c);
-            for (const auto &[name, def] : order) run(name, def, all);
+            for (const auto &[name, def] : order) run(name, *def, all);
         }
     }
 
@@ -244,27 +241,37 @@ struct Reader {
 
 }  // namespace
 
-Result read_camilladsp(std::string_view text, const std::string &file, int rate,
-                       std::optional<double> max_error_db) {
+namespace detail {
+
+namespace {
+
+Result empty_result(const std::string &file, std::optional<double> max_error_db) {
     Result r;
     r.settings.source = file;
     r.settings.max_error_db = max_error_db;
+    return r;
+}
+
+}  // namespace
+
+Result read_camilla_document(const DocNode &root, const std::string &file, int rate,
+                             std::optional<double> max_error_db) {
+    Result r = empty_result(file, max_error_db);
     Reader reader(r, file);
-    try {
-        reader.read(YAML::Load(std::string(text)));
-    } catch (const YAML::Exception &e) {
-        const Location where = e.mark.is_null()
-                                   ? Location{file, 0, 0, {}}
-                                   : Location{file, e.mark.line + 1, e.mark.column + 1, {}};
-        // yaml-cpp stops nesting at a fixed depth with the message "bad file".
-        const bool deep = dynamic_cast<const YAML::DeepRecursion *>(&e) != nullptr;
-        r.errors.push_back({where, deep ? "invalid YAML: nested too deeply for a configuration"
-                                        : "invalid YAML: " + e.msg});
-        return r;
-    }
+    reader.read(root);
     reader.finish();
     append(r, convert_sources(r.settings, rate));
     return r;
 }
+
+Result camilla_parse_failure(const std::string &file, int line, int column,
+                             const std::string &message, std::optional<double> max_error_db) {
+    Result r = empty_result(file, max_error_db);
+    r.errors.push_back(
+        {Location{file, line, line > 0 ? column : 0, {}}, "invalid YAML: " + message});
+    return r;
+}
+
+}  // namespace detail
 
 }  // namespace peq_settings
