@@ -13,6 +13,14 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$" AND NOT EMSCRIPTEN)  # Emsc
   target_compile_options(peq_fp_options INTERFACE -msse2 -mfpmath=sse)
 endif()
 
+# WebAssembly: 128-bit SIMD for the whole module (the library's vector
+# paths, and whatever the compiler vectorises elsewhere). Every browser of
+# the last years and Node 16.4 on run it; a runtime without it refuses the
+# module as it compiles it, rather than running anything else.
+if(EMSCRIPTEN)
+  add_compile_options(-msimd128)
+endif()
+
 add_library(peq_warnings INTERFACE)
 target_compile_options(peq_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wcast-qual

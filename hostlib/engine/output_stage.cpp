@@ -64,6 +64,16 @@ inline int64_t tpdf(uint64_t &rng, int shift) {
     return a + b - (int64_t{1} << shift);
 }
 
+// Whether a range's end reaches the library's clamp, so that samples of
+// the range may lie at it.
+template <typename T>
+constexpr bool at_or_past_library_clamp(int64_t s) {
+    if constexpr (sizeof(T) == 2)
+        return s >= 32767 || s <= -32768;
+    else
+        return s >= 2147483646 || s <= -2147483648LL;
+}
+
 // The makeup gain and the rounding to the file's width, with the saturations
 // counted per channel: at the library's own clamp, or else in the conversion.
 struct Quantizer {
@@ -96,9 +106,13 @@ Quantizer quantize(Quantizer q, const T *in, size_t n, Out *out) {
                 if (r > q.q_hi) r = q.q_hi, clipped = true;
                 if (r < q.q_lo) r = q.q_lo, clipped = true;
             }
+            // Counted only where a sample saturates (rarely), so that the
+            // counts' memory is not read and written for every sample.
             const bool at_clamp = at_library_clamp<T>(sample);
-            q.library[c] += at_clamp;
-            q.conversion[c] += clipped && !at_clamp;
+            if (at_clamp || clipped) {
+                q.library[c] += at_clamp;
+                q.conversion[c] += clipped && !at_clamp;
+            }
             const int64_t left = r * (int64_t{1} << q.shift);  // left-justified 32-bit
             q.peak = std::max(q.peak, left < 0 ? -left : left);
             if constexpr (sizeof(Out) == 2)
@@ -122,15 +136,18 @@ void OutputStage::run(const T *in, int64_t frames,
     if (plan_.passthrough ||
         (narrow && plan_.makeup == 0 && plan_.file_bits >= 16 && !plan_.dither)) {
         // Nothing to change: 16-bit samples fit every width from 16 bits up.
-        int64_t lo = 0, hi = 0;
-        for (size_t i = 0; i < n; i += channels) {
-            for (size_t c = 0; c < channels; ++c) {
-                const int64_t s = in[i + c];
-                clips_.library[c] += at_library_clamp<T>(s);
-                lo = std::min(lo, s), hi = std::max(hi, s);
-            }
+        // The range first, in one loop the compiler vectorises; the samples
+        // at the library's clamp are counted per channel only where the
+        // range reaches it.
+        T lo = 0, hi = 0;
+        for (size_t i = 0; i < n; ++i) lo = std::min(lo, in[i]), hi = std::max(hi, in[i]);
+        if (at_or_past_library_clamp<T>(lo) || at_or_past_library_clamp<T>(hi)) {
+            for (size_t i = 0; i < n; i += channels)
+                for (size_t c = 0; c < channels; ++c)
+                    clips_.library[c] += at_library_clamp<T>(in[i + c]);
         }
-        peak_ = std::max(peak_, std::max(hi, -lo) * (narrow ? 65536 : 1));
+        const int64_t range = std::max(int64_t{hi}, -int64_t{lo});
+        peak_ = std::max(peak_, range * (narrow ? 65536 : 1));
         if constexpr (narrow) {
             if (plan_.shorts) return write16(in, frames);
             out32_.resize(n);

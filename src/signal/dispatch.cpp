@@ -1,14 +1,16 @@
 // The dispatch: one place that chooses, for every signal stage, between the
 // C reference and the optimised paths this build has (the x86-64 vector
-// paths, the ARMv6 kernels), once when the library is loaded.
+// paths, the ARMv6 kernels, WebAssembly's vector paths), once when the
+// library is loaded.
 //
 // The choice is the first path set in the table, best first, that the CPU
 // runs, or, when the environment variable PEQ_ISA names one (`reference`,
-// `sse4.1`, `avx2`, `avx512`, `armv6`), the first from that one on that the
-// CPU runs: a set the CPU lacks gives the best it has below the request, and
-// any other value is ignored. Every path gives the same bits; PEQ_ISA is there to
-// compare them and to fuzz each. A path set without a form of a stage, or
-// whose form does not take the case, leaves that stage to the reference.
+// `sse4.1`, `avx2`, `avx512`, `armv6`, `wasm-simd128`), the first from that
+// one on that the CPU runs: a set the CPU lacks gives the best it has below
+// the request, and any other value is ignored. Every path gives the same
+// bits; PEQ_ISA is there to compare them and to fuzz each. A path set without
+// a form of a stage, or whose form does not take the case, leaves that stage
+// to the reference.
 //
 // The chosen set is the library's only mutable global. It is written once,
 // by its initialiser, while the program or library is loaded, and only read
@@ -40,6 +42,7 @@
 #if PEQ_X86_PATHS
 #include "signal/x86/x86_paths.hpp"
 #endif
+#include "signal/wasm/wasm_paths.hpp"
 
 namespace peq::signal {
 namespace {
@@ -53,10 +56,13 @@ constexpr PathSet kReference{"reference", runs_everywhere, nullptr, nullptr, nul
 // Best first; the reference last.
 constexpr const PathSet *kPathSets[] = {
 #if PEQ_X86_PATHS
-    &simd::kAvx512Paths, &simd::kAvx2Paths, &simd::kSse41Paths,
+    &simd::kAvx512Paths,  &simd::kAvx2Paths, &simd::kSse41Paths,
 #endif
 #if PEQ_ARMV6_KERNELS
     &armv6::kArmv6Paths,
+#endif
+#if PEQ_WASM_PATHS
+    &wasm::kSimd128Paths,
 #endif
     &kReference,
 };

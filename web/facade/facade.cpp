@@ -228,6 +228,7 @@ PEQ_WEB_EXPORT char *peq_web_process(const uint8_t *wav, size_t size, const char
                     {"summary", result.summary},
                     {"warnings", result.warnings},
                     {"level_db", result.level_db},
+                    {"library_seconds", result.library_seconds},
                     {"channels", result.format.channels},
                     {"sample_rate", result.format.sample_rate},
                     {"bits", result.format.bits}};

@@ -1,6 +1,7 @@
 #include "stream.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -17,11 +18,14 @@ namespace {
 
 using peq_tool::Failure;
 
+// The file's samples in the library's width, padded with silence to
+// `count` samples.
 template <typename T>
-std::vector<T> library_samples(const std::vector<int32_t> &in) {
-    if constexpr (sizeof(T) == 4) return in;
-    std::vector<T> out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) out[i] = static_cast<T>(in[i] >> 16);
+std::vector<T> library_samples(const std::vector<int32_t> &in, size_t count) {
+    std::vector<T> out(count);
+    const size_t n = std::min(in.size(), count);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = sizeof(T) == 4 ? static_cast<T>(in[i]) : static_cast<T>(in[i] >> 16);
     return out;
 }
 
@@ -42,6 +46,7 @@ void run(std::vector<T> &io, int64_t file_frames, const peq_settings::Settings &
     p.channel_count = C;
     p.sample_rate = rate;
 
+    const auto started = std::chrono::steady_clock::now();
     peq_tool::Instance inst;
     peq_frame_info info;
     std::vector<T> tail(frame_samples), scratch(frame_samples);
@@ -70,6 +75,9 @@ void run(std::vector<T> &io, int64_t file_frames, const peq_settings::Settings &
         inst.frame(p, info);
         peq_host_align(&aligner, tail.data(), delayed);
     }
+
+    out.library_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     peq_tool::OutputStage stage(plan, C);
     out.samples.assign(static_cast<size_t>(file_frames) * static_cast<size_t>(C), 0);
@@ -137,15 +145,15 @@ ProcessOutcome process_audio(const WavData &in, peq_settings::Settings settings,
     // Whole library frames, the last one padded with silence.
     const int64_t N = o.frame_len;
     const int64_t padded = (in.frames + N - 1) / N * N;
-    std::vector<int32_t> words = in.samples;
-    words.resize(static_cast<size_t>(padded) * static_cast<size_t>(f.channels), 0);
+    const size_t padded_samples = static_cast<size_t>(padded) * static_cast<size_t>(f.channels);
     int64_t lib_clips = 0, conv_clips = 0;
     if (bits == 16) {
-        auto io = library_samples<int16_t>(words);
+        auto io = library_samples<int16_t>(in.samples, padded_samples);
         run(io, in.frames, settings, f.channels, f.sample_rate, o, plan, out, lib_clips,
             conv_clips);
     } else {
-        run(words, in.frames, settings, f.channels, f.sample_rate, o, plan, out, lib_clips,
+        auto io = library_samples<int32_t>(in.samples, padded_samples);
+        run(io, in.frames, settings, f.channels, f.sample_rate, o, plan, out, lib_clips,
             conv_clips);
     }
     out.frames = in.frames;

@@ -26,7 +26,8 @@ struct ProcessOutcome {
     int64_t frames = 0;
     std::string summary;  // path, level, clipping
     std::vector<std::string> warnings;
-    double level_db = 0;  // the gain after the library (makeup shown by the page)
+    double level_db = 0;         // the gain after the library (makeup shown by the page)
+    double library_seconds = 0;  // the frames through the library (priming included)
 };
 
 // Throws peq_tool::Failure or UsageError with what is wrong.

@@ -149,28 +149,41 @@ std::string write_wav(const WavFormat &f, const std::vector<int32_t> &samples, i
     put32(out, static_cast<uint32_t>(fmt.size()));
     out += fmt + fact + "data";
     put32(out, data);
+    // The samples written in place into the sized string, one loop per
+    // width: one append per byte would cost a call each (a throwing one, in
+    // WebAssembly).
     const size_t n = static_cast<size_t>(frames) * C;
-    out.reserve(out.size() + n * bytes + 1);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = static_cast<uint32_t>(samples[i]);
-        if (is_float) {
+    const size_t head = out.size();
+    out.resize(head + n * bytes);
+    auto *d = reinterpret_cast<uint8_t *>(out.data() + head);
+    const int32_t *s = samples.data();
+    if (is_float && bytes == 8) {
+        for (size_t i = 0; i < n; ++i) {
+            const double x = static_cast<double>(s[i]) / 2147483648.0;
+            std::memcpy(d + 8 * i, &x, 8);
+        }
+    } else if (is_float) {
+        for (size_t i = 0; i < n; ++i) {
             // As libsndfile converts an int to float: (float)v / 2^31.
-            float x = static_cast<float>(static_cast<int32_t>(v)) * (1.0f / 2147483648.0f);
-            if (bytes == 8) {
-                double d = static_cast<double>(static_cast<int32_t>(v)) / 2147483648.0;
-                out.append(reinterpret_cast<const char *>(&d), 8);
-            } else {
-                out.append(reinterpret_cast<const char *>(&x), 4);
-            }
-        } else if (bytes == 1) {
-            out += static_cast<char>((v >> 24) ^ 0x80);
-        } else if (bytes == 2) {
-            put16(out, v >> 16);
-        } else if (bytes == 3) {
-            out += static_cast<char>((v >> 8) & 0xFF);
-            put16(out, v >> 16);
-        } else {
-            put32(out, v);
+            const float x = static_cast<float>(s[i]) * (1.0f / 2147483648.0f);
+            std::memcpy(d + 4 * i, &x, 4);
+        }
+    } else if (bytes == 1) {
+        for (size_t i = 0; i < n; ++i)
+            d[i] = static_cast<uint8_t>((static_cast<uint32_t>(s[i]) >> 24) ^ 0x80);
+    } else if (bytes == 2) {
+        for (size_t i = 0; i < n; ++i) {
+            const auto v = static_cast<uint16_t>(static_cast<uint32_t>(s[i]) >> 16);
+            d[2 * i] = static_cast<uint8_t>(v);
+            d[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    } else {
+        // The top `bytes` bytes of each word, lowest first.
+        const uint32_t skip = 4 - bytes;
+        for (size_t i = 0; i < n; ++i) {
+            const auto v = static_cast<uint32_t>(s[i]);
+            for (uint32_t b = 0; b < bytes; ++b)
+                d[bytes * i + b] = static_cast<uint8_t>(v >> (8 * (skip + b)));
         }
     }
     if (data & 1) out += '\0';

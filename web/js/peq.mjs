@@ -32,7 +32,16 @@ function fail(result) {
   throw err;
 }
 
+// A module of one function returning a v128 (i32.const 0, i8x16.splat,
+// i8x16.popcnt): valid only where the runtime has WebAssembly's 128-bit SIMD,
+// which the library's vector paths are built with.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+  10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11]);
+
 export async function loadPeq() {
+  if (!WebAssembly.validate(simdProbe))
+    throw new Error('this browser lacks WebAssembly SIMD, which the equalizer needs ' +
+      '(Chrome or Edge 91, Firefox 89, Safari 16.4, Node 16.4 or later)');
   const create = await factory();
   const here = new URL('.', import.meta.url);
   const options = { locateFile: (name) => new URL(name, here).href };
@@ -103,7 +112,8 @@ export async function loadPeq() {
       if (!r.ok) fail(r);
       return r;
     },
-    // WAV bytes in, WAV bytes out; `info` gets the summary and warnings.
+    // WAV bytes in, WAV bytes out; `info` gets the summary, the warnings and
+    // the library's own time (library_seconds).
     process(wavBytes, settings, { asDevice = false, level = '', info = null } = {}) {
       const input = wavBytes instanceof Uint8Array ? wavBytes : new Uint8Array(wavBytes);
       const inPtr = m._peq_web_alloc(input.length);

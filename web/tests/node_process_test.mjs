@@ -1,10 +1,12 @@
 // The Node module's output against the peq tool's, byte for byte, for a
 // table of settings and files (made by sox): the device's stream
-// (--as-device) and the tool's default delivery. CamillaDSP YAML among the
+// (--as-device) and the tool's default delivery, each against the tool with
+// its own kernels and with the portable C path (PEQ_ISA=reference), since
+// the module runs WebAssembly's vector paths. CamillaDSP YAML among the
 // settings (parsed by js-yaml in the module, by yaml-cpp in the tool), and
-// CamillaDSP files with faults refused with the tool's messages. Where libsndfile adds a
-// PEAK chunk (float files; it holds the time of writing) the other chunks
-// are compared.
+// CamillaDSP files with faults refused with the tool's messages. Where
+// libsndfile adds a PEAK chunk (float files; it holds the time of writing)
+// the other chunks are compared.
 //
 //   node node_process_test.mjs DIST PEQ FIXTURES SCRATCH SOX
 import { execFileSync } from 'node:child_process';
@@ -25,6 +27,12 @@ const files = {
   's32_stereo_96k.wav': ['-r', '96000', '-c', '2', '-b', '32', '-e', 'signed-integer', 'synth', '0.3', 'whitenoise', 'vol', '0.5'],
   'f32_mono_48k.wav': ['-r', '48000', '-c', '1', '-b', '32', '-e', 'floating-point', 'synth', '0.4', 'sine', '1000', 'vol', '0.9'],
   's16_mono_22k05.wav': ['-r', '22050', '-c', '1', '-b', '16', '-e', 'signed-integer', 'synth', '0.4', 'square', '220', 'vol', '0.3'],
+  // Channels across the vector lanes: two full groups, a group and a part,
+  // a part alone; lengths that end in a part of a frame and of a block.
+  's16_8ch_48k.wav': ['-r', '48000', '-c', '8', '-b', '16', '-e', 'signed-integer', 'synth', '0.3013', 'pinknoise', 'vol', '0.9'],
+  's32_8ch_48k.wav': ['-r', '48000', '-c', '8', '-b', '32', '-e', 'signed-integer', 'synth', '0.2011', 'whitenoise', 'vol', '0.6'],
+  's24_6ch_44k1.wav': ['-r', '44100', '-c', '6', '-b', '24', '-e', 'signed-integer', 'synth', '0.2503', 'pinknoise', 'vol', '0.8'],
+  's16_3ch_48k.wav': ['-r', '48000', '-c', '3', '-b', '16', '-e', 'signed-integer', 'synth', '0.1507', 'sine', '40-9000', 'vol', '0.95'],
 };
 for (const [name, args] of Object.entries(files))
   execFileSync(sox, ['-n', ...args.slice(0, 8), path.join(scratch, name), ...args.slice(8)]);
@@ -107,40 +115,44 @@ for (const [option, file] of settings) {
     for (const asDevice of [true, false]) {
       ++cases;
       const input = path.join(scratch, name);
-      const out = path.join(scratch, `tool_${path.basename(file)}_${name}_${asDevice ? 'device' : 'default'}.wav`);
       const label = `${option} ${path.basename(file)} ${name}${asDevice ? ' --as-device' : ''}`;
-      let toolError = null, mine = null, mineError = null;
-      try {
-        execFileSync(peqTool, ['process', '-q', option, file, ...(asDevice ? ['--as-device'] : []), input, out],
-          { stdio: ['ignore', 'ignore', 'pipe'] });
-      } catch (e) {
-        toolError = String(e.stderr);
-      }
+      let mine = null, mineError = null;
       try {
         mine = peq.process(fs.readFileSync(input), text, { asDevice });
       } catch (e) {
         mineError = e.message;
       }
-      // What the tool refuses (a band above half the rate) the module refuses.
-      if (toolError || mineError) {
-        if (!toolError || !mineError) {
-          console.log(`FAIL ${label}: tool ${toolError ? 'refused: ' + toolError.trim() : 'wrote'}; module ${mineError ? 'refused: ' + mineError : 'wrote'}`);
-          ++failures;
-        } else {
-          ++refused;
+      for (const isa of ['', 'reference']) {
+        const out = path.join(scratch, `tool_${path.basename(file)}_${name}_${asDevice ? 'device' : 'default'}${isa}.wav`);
+        let toolError = null;
+        try {
+          execFileSync(peqTool, ['process', '-q', option, file, ...(asDevice ? ['--as-device'] : []), input, out],
+            { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, PEQ_ISA: isa } });
+        } catch (e) {
+          toolError = String(e.stderr);
         }
-        continue;
-      }
-      const tool = fs.readFileSync(out);
-      const a = comparable(tool), b = comparable(mine);
-      const hasPeak = wavChunks(tool).some((c) => c.id === 'PEAK');
-      const same = hasPeak
-        ? a.length === b.length && a.every((c, i) => c.id === b[i].id && c.body.equals(b[i].body))
-        : Buffer.compare(tool, Buffer.from(mine)) === 0;
-      if (!same) {
-        const at = Buffer.from(mine).findIndex((v, i) => v !== tool[i]);
-        console.log(`FAIL ${label}: the bytes differ (${tool.length} vs ${mine.length} bytes, first at ${at})`);
-        ++failures;
+        // What the tool refuses (a band above half the rate) the module refuses.
+        if (toolError || mineError) {
+          if (!toolError || !mineError) {
+            console.log(`FAIL ${label}: tool ${toolError ? 'refused: ' + toolError.trim() : 'wrote'}; module ${mineError ? 'refused: ' + mineError : 'wrote'}`);
+            ++failures;
+          } else {
+            ++refused;
+          }
+          continue;
+        }
+        const tool = fs.readFileSync(out);
+        const a = comparable(tool), b = comparable(mine);
+        const hasPeak = wavChunks(tool).some((c) => c.id === 'PEAK');
+        const same = hasPeak
+          ? a.length === b.length && a.every((c, i) => c.id === b[i].id && c.body.equals(b[i].body))
+          : Buffer.compare(tool, Buffer.from(mine)) === 0;
+        if (!same) {
+          const at = Buffer.from(mine).findIndex((v, i) => v !== tool[i]);
+          console.log(`FAIL ${label}: the bytes differ from the tool's${isa ? ' (PEQ_ISA=' + isa + ')' : ''} ` +
+            `(${tool.length} vs ${mine.length} bytes, first at ${at})`);
+          ++failures;
+        }
       }
     }
   }
@@ -247,6 +259,25 @@ for (const format of ['apo', 'camilladsp', 'pipewire', 'easyeffects', 'minidsp']
       console.log(`FAIL export ${format} ${path.basename(file)}: line ${k}: "${a[k]}" vs "${b[k]}"`);
       ++failures;
     }
+  }
+}
+// A runtime without WebAssembly SIMD cannot compile the module: loading says
+// so rather than failing in the compiler (simulated: validation refused).
+{
+  ++cases;
+  const validate = WebAssembly.validate;
+  WebAssembly.validate = () => false;
+  try {
+    await loadPeq();
+    console.log('FAIL: the module loaded where SIMD is missing');
+    ++failures;
+  } catch (e) {
+    if (!/lacks WebAssembly SIMD/.test(e.message)) {
+      console.log(`FAIL: without SIMD the error is "${e.message}"`);
+      ++failures;
+    }
+  } finally {
+    WebAssembly.validate = validate;
   }
 }
 console.log(`${cases - failures} of ${cases} cases as the tool (${refused} refused by both)`);

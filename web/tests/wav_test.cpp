@@ -107,6 +107,69 @@ TEST(WavWrite, SixteenBitStereoAsLibsndfileWritesIt) {
     EXPECT_EQ(std::vector<uint8_t>(mine.begin(), mine.end()), expected);
 }
 
+// The body of a file's data chunk.
+std::vector<uint8_t> data_chunk(const std::vector<uint8_t> &b) {
+    for (size_t pos = 12; pos + 8 <= b.size();) {
+        const uint32_t len = b[pos + 4] | b[pos + 5] << 8 | b[pos + 6] << 16 |
+                             static_cast<uint32_t>(b[pos + 7]) << 24;
+        if (std::memcmp(&b[pos], "data", 4) == 0)
+            return {
+                b.begin() + static_cast<std::ptrdiff_t>(pos + 8),
+                b.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(pos + 8 + len, b.size()))};
+        pos += 8 + len + (len & 1);
+    }
+    return {};
+}
+
+struct WriteCase {
+    const char *name, *args;
+    int sndfile_format;
+};
+
+class WavWriteForms : public ::testing::TestWithParam<WriteCase> {};
+
+// Every sample form written back holds the samples as libsndfile writes
+// them (the data chunk; libsndfile's headers of the wider forms and its
+// PEAK chunk are its own).
+TEST_P(WavWriteForms, SamplesAsLibsndfileWritesThem) {
+    const WriteCase c = GetParam();
+    const std::string path = scratch(std::string("back_") + c.name),
+                      theirs = scratch(std::string("sndfile_") + c.name);
+    sox(c.args, path);
+    const auto bytes = bytes_of(path);
+    peq_web::WavData data;
+    ASSERT_EQ(peq_web::read_wav(bytes.data(), bytes.size(), data), "");
+    SF_INFO info{};
+    info.samplerate = data.format.sample_rate;
+    info.channels = data.format.channels;
+    info.format = SF_FORMAT_WAV | c.sndfile_format;
+    SNDFILE *f = sf_open(theirs.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    // Ints to float with full scale at 2^31, as the peq tool writes them.
+    sf_command(f, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
+    std::vector<int> words(data.samples.begin(), data.samples.end());
+    sf_writef_int(f, words.data(), data.frames);
+    sf_close(f);
+    const std::string mine = peq_web::write_wav(data.format, data.samples, data.frames);
+    const auto expected = data_chunk(bytes_of(theirs));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(data_chunk(std::vector<uint8_t>(mine.begin(), mine.end())), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, WavWriteForms,
+    ::testing::Values(
+        WriteCase{"u8.wav", "-r 8000 -c 1 -b 8 -e unsigned-integer", SF_FORMAT_PCM_U8},
+        WriteCase{"s16_3ch.wav", "-r 48000 -c 3 -b 16 -e signed-integer", SF_FORMAT_PCM_16},
+        WriteCase{"s24.wav", "-r 44100 -c 2 -b 24 -e signed-integer", SF_FORMAT_PCM_24},
+        WriteCase{"s32.wav", "-r 96000 -c 2 -b 32 -e signed-integer", SF_FORMAT_PCM_32},
+        WriteCase{"f32.wav", "-r 48000 -c 1 -b 32 -e floating-point", SF_FORMAT_FLOAT},
+        WriteCase{"f64.wav", "-r 48000 -c 2 -b 64 -e floating-point", SF_FORMAT_DOUBLE}),
+    [](const ::testing::TestParamInfo<WriteCase> &i) {
+        const std::string n = i.param.name;
+        return n.substr(0, n.size() - 4);
+    });
+
 std::vector<uint8_t> header(uint32_t fmt_len, uint16_t tag, uint16_t channels, uint16_t bits,
                             uint32_t data_len) {
     std::vector<uint8_t> b;

@@ -47,5 +47,6 @@ struct Engine {
 extern const Engine kAvx512Engine;
 extern const Engine kAvx2Engine;
 extern const Engine kSse41Engine;
+extern const Engine kSimd128Engine;  // WebAssembly builds (src/signal/wasm/lanes_simd128.cpp)
 
 }  // namespace peq::signal::simd

@@ -36,13 +36,17 @@ struct EngineShape {
 inline constexpr EngineShape kAvx512Shape{8, 5};
 inline constexpr EngineShape kAvx2Shape{8, 5};
 inline constexpr EngineShape kSse41Shape{4, 3};
+// WebAssembly's 128-bit SIMD (src/signal/wasm/): with channels across lanes
+// five stages measured faster than three in Node (8 channels); a wavefront
+// takes three at most either way.
+inline constexpr EngineShape kSimd128Shape{4, 5};
 // The widest engine's, which sizes the plan's and the tiles' arrays.
 inline constexpr int kMaxLanes = 8;
 inline constexpr int kMaxStages = 5;
 static_assert(kAvx512Shape.lanes <= kMaxLanes && kAvx2Shape.lanes <= kMaxLanes &&
-              kSse41Shape.lanes <= kMaxLanes);
+              kSse41Shape.lanes <= kMaxLanes && kSimd128Shape.lanes <= kMaxLanes);
 static_assert(kAvx512Shape.stages <= kMaxStages && kAvx2Shape.stages <= kMaxStages &&
-              kSse41Shape.stages <= kMaxStages);
+              kSse41Shape.stages <= kMaxStages && kSimd128Shape.stages <= kMaxStages);
 // The deepest chain: at most the band count, at least W / K positions, then
 // rounded up to a multiple of the stage count.
 inline constexpr int kMaxDepth = 10 + kMaxStages - 1;

@@ -20,6 +20,15 @@ struct Ring {
     alignas(32) int32_t y[kEntries][S][W];
 };
 
+// The byte indices of a 16-byte shuffle that moves the 32-bit lanes first ..
+// first + 3 (mod 4) to lanes 0 .. 3: the tail's extract on four-lane engines.
+inline void lane_rotation_bytes(int first, int32_t c[4]) {
+    for (int i = 0; i < 4; ++i) {
+        const int32_t b = 4 * ((first + i) & 3);
+        c[i] = b | (b + 1) << 8 | (b + 2) << 16 | (b + 3) << 24;
+    }
+}
+
 // A history word as the record keeps it: a half value doubled back.
 constexpr int32_t whole(int32_t v, bool halved) {
     return halved ? static_cast<int32_t>(static_cast<uint32_t>(v) * 2) : v;

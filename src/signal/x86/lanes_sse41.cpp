@@ -88,10 +88,7 @@ struct Sse41 {
     // Byte shuffle moving lanes first .. first + 3 (mod 4) to lanes 0 .. 3.
     PEQ_LANE_OP V tail_control(int first) {
         int32_t c[4];
-        for (int i = 0; i < 4; ++i) {
-            const int32_t b = 4 * ((first + i) & 3);
-            c[i] = b | (b + 1) << 8 | (b + 2) << 16 | (b + 3) << 24;
-        }
+        lane_rotation_bytes(first, c);
         return load(c);
     }
     PEQ_LANE_OP V tail_extract(V v, V control) { return _mm_shuffle_epi8(v, control); }

@@ -105,8 +105,10 @@ bool plan_pass(const Group &g, const int32_t done[], EngineShape shape, int32_t 
         if (g.bands[q] - done[q] > left) left = g.bands[q] - done[q];
     if (left <= 0) return false;
     const int32_t k = g.k;
-    // With K = 1 or 2 ten bands never need more than three stages.
-    int32_t cap = lanes * (k >= 4 ? shape.stages : 3) / k;
+    // With K = 1 or 2 ten bands never need more than three stages (nor more
+    // than the engine has).
+    const int32_t wavefront_stages = shape.stages < 3 ? shape.stages : 3;
+    int32_t cap = lanes * (k >= 4 ? shape.stages : wavefront_stages) / k;
     if (cap > band_limit) cap = band_limit;
     // The fewest passes, with the bands spread evenly over them: a pass of
     // one stage waits on its own recursion, several stages overlap.

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "signal/x86/engines.hpp"
-#include "signal/x86/frame_paths.hpp"
+#include "signal/x86/stage_forms.hpp"
 
 namespace peq::signal::simd {
 namespace {
@@ -47,23 +47,6 @@ bool avx2_runs_here() {
 bool sse41_runs_here() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.1");
-}
-
-template <const Engine &E>
-bool volume_scale(peq_instance *inst) {
-    return gain_path(E, inst);
-}
-template <const Engine &E>
-bool window_split(peq_instance *inst) {
-    return window_path(E, inst);
-}
-template <const Engine &E>
-bool zero_phase(peq_instance *inst) {
-    return zero_phase_path(E, inst);
-}
-template <const Engine &E>
-bool cascade(peq_instance *inst) {
-    return cascade_path(E, inst);
 }
 
 }  // namespace
