@@ -15,6 +15,10 @@ Instance::Instance() {
                          sizeof(std::max_align_t);
     block_.reset(new std::max_align_t[words]);
     desc_.block_base = block_.get();
+    restart();
+}
+
+void Instance::restart() {
     if (peq_ppp_init(&desc_) != PEQ_OK)
         throw Failure("the library refused to initialise its instance");
 }

@@ -17,6 +17,8 @@ class Instance {
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;
 
+    // peq_ppp_init again on the same block: a fresh stream.
+    void restart();
     // Runs one frame; a rejected frame (status 52) is a Failure.
     void frame(const peq_frame_params &params, peq_frame_info &info);
     // Silent frames of the record's layout until one comes out filtered

@@ -44,12 +44,6 @@ Stream::Stream(StreamConfig config) : config_(std::move(config)) {
     }
     clips_.library.assign(static_cast<size_t>(config_.channels), 0);
     clips_.conversion.assign(static_cast<size_t>(config_.channels), 0);
-    if (peq_query_ppp_mem(&desc_) != PEQ_OK || desc_.block_size <= 0)
-        throw LibraryError("the library refused the memory query");
-    const size_t words = (static_cast<size_t>(desc_.block_size) + sizeof(std::max_align_t) - 1) /
-                         sizeof(std::max_align_t);
-    block_.reset(new std::max_align_t[words]);
-    desc_.block_base = block_.get();
     // The width is known unless the device's follows the first input.
     if (config_.bits || !config_.as_device) start_width(config_.bits ? config_.bits : 32);
 }
@@ -89,8 +83,7 @@ void Stream::restart() {
         filled_ = taken_ = given_ = frames_run_ = 0;
         return;
     }
-    if (peq_ppp_init(&desc_) != PEQ_OK)
-        throw LibraryError("the library refused to initialise its instance");
+    instance_.restart();
     const auto gains = config_.as_device ? peq_settings::ZeroPhaseGains::as_written
                                          : peq_settings::ZeroPhaseGains::delivered;
     record_ = peq_settings::to_record(config_.settings, config_.channels, gains);
@@ -111,23 +104,12 @@ void Stream::restart() {
         prime<int32_t>();
 }
 
-namespace {
-
-[[noreturn]] void rejected(int32_t rc, const peq_frame_params &p) {
-    throw LibraryError("the library rejected a frame (status " + std::to_string(rc) + ": " +
-                       std::to_string(p.channel_count) + " channels, frame length " +
-                       std::to_string(p.frame_len) + (p.zero_phase ? ", zero-phase" : "") + ")");
-}
-
-}  // namespace
-
 template <typename T>
 void Stream::prime() {
     // Buffer 1 gives the silence, 2 takes the output.
     std::fill(buffer<T>(1).begin(), buffer<T>(1).end(), T{0});
-    const peq_host_priming r = peq_host_prime(&desc_, &record_, buffer<T>(1).data(),
-                                              buffer<T>(2).data(), &info_, PEQ_HOST_PRIMING_LIMIT);
-    if (r.status != PEQ_OK) rejected(r.status, record_);
+    const peq_host_priming r =
+        instance_.prime(record_, buffer<T>(1).data(), buffer<T>(2).data(), info_);
     priming_frames_ = r.frames;
     if (!r.done)
         throw BadValue(
@@ -140,22 +122,20 @@ void Stream::prime() {
 template <typename T>
 T *Stream::run_frame(T *frame) {
     const int C = config_.channels, N = config_.frame_len;
-    int32_t rc;
     if (config_.planar) {
         T *planar = buffer<T>(2).data();
         for (int c = 0; c < C; ++c)
             for (int i = 0; i < N; ++i)
                 planar[static_cast<size_t>(c) * N + i] = frame[static_cast<size_t>(i) * C + c];
         record_.in_buf = record_.out_buf = planar;
-        rc = peq_ppp_frame(&desc_, &record_, &info_);
+        instance_.frame(record_, info_);
         for (int i = 0; i < N; ++i)
             for (int c = 0; c < C; ++c)
                 frame[static_cast<size_t>(i) * C + c] = planar[static_cast<size_t>(c) * N + i];
     } else {
         record_.in_buf = record_.out_buf = frame;
-        rc = peq_ppp_frame(&desc_, &record_, &info_);
+        instance_.frame(record_, info_);
     }
-    if (rc != PEQ_OK) rejected(rc, record_);
     ++frames_run_;
     if (peq_host_is_bypass(&record_, &info_)) ++bypass_frames_;
     if (!compensate_) return frame;

@@ -12,13 +12,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "instance.hpp"
 #include "level_plan.hpp"
 #include "output_stage.hpp"
 #include "peq/peq.h"
@@ -31,10 +31,6 @@ namespace peq_python {
 // A problem with what the caller gave: a ValueError with this message.
 struct BadValue : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
-};
-// The library refused a frame: a RuntimeError naming its status.
-struct LibraryError : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 struct StreamConfig {
@@ -112,8 +108,7 @@ class Stream {
     bool compensate_ = false;
     peq_frame_params record_{};
     peq_frame_info info_{};
-    peq_ppp_desc desc_{};
-    std::unique_ptr<std::max_align_t[]> block_;
+    peq_tool::Instance instance_;  // a rejected frame is a Failure: a RuntimeError
     peq_host_aligner aligner_{};
     // Frames of the library's width, interleaved: two that take turns as
     // the frame being filled and the frame the aligner holds, one for
