@@ -20,8 +20,8 @@ static void eight_groups(case_writer *w, int32_t bits, int planar) {
     f.input = stim(STIM_MIX, 28000, 40, 0x8A8Au);
     sprintf(name, "custom_8x10_%d_%s", bits, layout_name(planar));
     case_begin(w, name,
-               "8 groups of 10 bands on 8 channels (channel c on group 7 - c), all 80 designed "
-               "in one sweep frame, %d-bit %s",
+               "8 groups of 10 bands on 8 channels (channel c on group 7 - c), all 80 designed in "
+               "one sweep frame, %d-bit %s",
                bits, layout_name(planar));
     case_frames(w, &f, frames_of(w, 6, 3));
     case_end(w);
@@ -75,8 +75,8 @@ static void empty_groups(case_writer *w) {
     int g;
     for (g = 0; g < PEQ_MAX_GROUPS; ++g) set_mixed_group(&f, g, 0, g + 2);
     case_begin(w, "custom_empty_groups",
-               "band counts 0,10 (one group, no band), 3,0,5,1 (an empty group in the middle, "
-               "the fourth count not taken), -3,4 and all 0; 32-bit, 4 channels");
+               "band counts 0,10 (one group, no band), 3,0,5,1 (an empty group in the middle, the "
+               "fourth count not taken), -3,4 and all 0; 32-bit, 4 channels");
     f.p.band_count[1] = 10;
     f.p.group_map = group_map_of(spread, 4);
     case_frames(w, &f, 2);
@@ -112,10 +112,9 @@ static void degenerate(case_writer *w) {
     set_band(&f, 0, 9, 20000, 0x7FFFFFFF, 7, PEQ_BAND_LOW_SHELF);
     f.p.max_updates = 10;
     f.input = stim(STIM_NOISE, 8000, 2, 0xDE6u);
-    case_begin(
-        w, "custom_degenerate_bands",
-        "q 0, fc 0, fc at and above half the rate, negative fc and q, gain 0, +-200 dB "
-        "and the largest gain; then a frame at 0 Hz (silent sections) and back; 16-bit planar");
+    case_begin(w, "custom_degenerate_bands",
+               "q 0, fc 0, fc at and above half the rate, negative fc and q, gain 0, +-200 dB and "
+               "the largest gain; then a frame at 0 Hz (silent sections) and back; 16-bit planar");
     case_frames(w, &f, 3);
     set_band(&f, 0, 9, 20000, INT32_LOW, 7, PEQ_BAND_HIGH_SHELF);
     case_frames(w, &f, 2);

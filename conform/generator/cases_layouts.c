@@ -25,8 +25,8 @@ static void layout_matrix(case_writer *w) {
                 f.input = stim(STIM_RAMP, 30000, 37, 0);
                 sprintf(name, "layout_%d_%s_%dch", bits, layout_name(planar), (int)channels);
                 case_begin(w, name,
-                           "%d-bit %s frames of %d channel(s) on two groups (3 and 2 bands), "
-                           "a ramp per channel",
+                           "%d-bit %s frames of %d channel(s) on two groups (3 and 2 bands), a "
+                           "ramp per channel",
                            bits, layout_name(planar), (int)channels);
                 case_frames(w, &f, frames_of(w, 10, 2));
                 case_end(w);
@@ -60,8 +60,8 @@ static void masks(case_writer *w, int32_t bits) {
     f.p.max_updates = -1;
     sprintf(name, "masks_%d", bits);
     case_begin(w, name,
-               "channel masks 0, 1, 0x20, 0x2A, 0x15, 0x3F, all bits, 0xC0 (only channels "
-               "above the count), 0x0C, each on a bypass and a filtered frame; %d-bit, 6 channels",
+               "channel masks 0, 1, 0x20, 0x2A, 0x15, 0x3F, all bits, 0xC0 (only channels above "
+               "the count), 0x0C, each on a bypass and a filtered frame; %d-bit, 6 channels",
                bits);
     for (k = 0; k < sizeof masks_tried / sizeof masks_tried[0]; ++k) {
         f.p.channel_mask = masks_tried[k];
@@ -126,8 +126,8 @@ static void other_bits(case_writer *w) {
     size_t k;
     set_mixed_group(&f, 0, 4, 8);
     case_begin(w, "bits_other_values",
-               "bits_per_sample 24, 0, 8, -16 and 32 take 32-bit samples; zero-phase re-entry "
-               "with 24 clears three bytes a sample; stereo");
+               "bits_per_sample 24, 0, 8, -16 and 32 take 32-bit samples; zero-phase re-entry with "
+               "24 clears three bytes a sample; stereo");
     for (k = 0; k < sizeof values / sizeof values[0]; ++k) {
         f.p.bits_per_sample = values[k];
         case_frames(w, &f, 2);

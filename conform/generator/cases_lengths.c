@@ -18,8 +18,8 @@ static void zero_length(case_writer *w) {
     gen_frame f = frame_base(16, 0, 2, 0);
     set_mixed_group(&f, 0, 6, 1);
     case_begin(w, "realtime_len_0",
-               "frames of no samples (the first one too) between frames of 256: the intake and "
-               "the sweep run, nothing is filtered; 16-bit stereo");
+               "frames of no samples (the first one too) between frames of 256: the intake and the "
+               "sweep run, nothing is filtered; 16-bit stereo");
     run_lengths(w, &f, lengths, (int)(sizeof lengths / sizeof lengths[0]));
     case_end(w);
 }
@@ -32,8 +32,8 @@ static void one_sample(case_writer *w, int32_t channels) {
     f.input = stim(STIM_IMPULSE, 30000, 16, 0);
     sprintf(name, "realtime_len_1_%dch", (int)channels);
     case_begin(w, name,
-               "frames of one sample per channel through ten bands, the sweep spread over "
-               "five of them; 32-bit, %d channel(s)",
+               "frames of one sample per channel through ten bands, the sweep spread over five of "
+               "them; 32-bit, %d channel(s)",
                (int)channels);
     case_frames(w, &f, frames_of(w, 40, 12));
     case_end(w);
@@ -79,8 +79,8 @@ static void varying(case_writer *w) {
     set_mixed_group(&f, 0, 9, 5);
     f.p.max_updates = 3;
     case_begin(w, "realtime_len_varying",
-               "a new frame length on every frame (256, 7, 0, 1, 1030, 64, 3, 2, 500, 4, 255): "
-               "the cascade does not depend on how the stream is cut; 16-bit stereo");
+               "a new frame length on every frame (256, 7, 0, 1, 1030, 64, 3, 2, 500, 4, 255): the "
+               "cascade does not depend on how the stream is cut; 16-bit stereo");
     for (round = 0; round < frames_of(w, 2, 1); ++round)
         run_lengths(w, &f, lengths, (int)(sizeof lengths / sizeof lengths[0]));
     case_end(w);
@@ -90,8 +90,8 @@ static void reinit(case_writer *w) {
     gen_frame f = frame_base(16, 0, 2, length_of(w, 128, 64));
     f.p.scene_select = 5;
     case_begin(w, "reinit_midstream",
-               "peq_ppp_init again between frames: the next frame is a first frame (defaults, "
-               "full sweep, cleared histories, window built); scene 5, then zero-phase");
+               "peq_ppp_init again between frames: the next frame is a first frame (defaults, full "
+               "sweep, cleared histories, window built); scene 5, then zero-phase");
     case_frames(w, &f, 5);
     f.reinit = 1;
     case_frame(w, &f);

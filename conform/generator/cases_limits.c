@@ -82,8 +82,8 @@ static void refused_band_counts(case_writer *w) {
     };
     gen_frame f = limits_base(w, 0);
     case_begin(w, "limit_band_count",
-               "custom band counts 11 and above refused with 52 (also in a group not taken); on "
-               "a scene frame the counts are not read and 11 passes; 16-bit stereo");
+               "custom band counts 11 and above refused with 52 (also in a group not taken); on a "
+               "scene frame the counts are not read and 11 passes; 16-bit stereo");
     case_frames(w, &f, 2);
     case_variants_between(w, &f, refused, COUNT_OF(refused));
     f.p.scene_select = 4;

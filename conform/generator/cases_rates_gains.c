@@ -58,8 +58,8 @@ static void master_gains(case_writer *w, int32_t bits) {
     f.p.max_updates = -1;
     sprintf(name, "master_gain_%d", bits);
     case_begin(w, name,
-               "master gains from -1000 to +1000 and the extremes, across and beyond the clamp "
-               "to -14..+1 dB, on full-scale extremes and noise; %d-bit, 3 channels",
+               "master gains from -1000 to +1000 and the extremes, across and beyond the clamp to "
+               "-14..+1 dB, on full-scale extremes and noise; %d-bit, 3 channels",
                bits);
     for (k = 0; k < sizeof gains / sizeof gains[0]; ++k) {
         if (w->quick && k % 2 == 1 && k > 3 && k < 29) continue; /* every other inner step */

@@ -55,8 +55,8 @@ static void zero_phase_scenes(case_writer *w) {
         f.p.zero_phase = 1;
         sprintf(name, "scene_%02d_zero_phase", s);
         case_begin(w, name,
-                   "preset scene %d in zero-phase mode from the first frame (halved gains), "
-                   "%d-bit %s, %d channel(s), %ld samples",
+                   "preset scene %d in zero-phase mode from the first frame (halved gains), %d-bit "
+                   "%s, %d channel(s), %ld samples",
                    s, bits, layout_name(planar), channels, (long)f.p.frame_len);
         case_frames(w, &f, frames_of(w, 12, 4));
         case_end(w);

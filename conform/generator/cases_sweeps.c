@@ -127,9 +127,9 @@ static void bands_return(case_writer *w) {
     set_mixed_group(&f, 0, 10, 6);
     f.p.max_updates = -1;
     case_begin(w, "sweep_bands_return",
-               "ten bands at 48000 Hz; a new rate while only three are active (swept one a "
-               "frame); then all ten again: the seven that missed the sweep are designed for the "
-               "new rate; 16-bit stereo");
+               "ten bands at 48000 Hz; a new rate while only three are active (swept one a frame); "
+               "then all ten again: the seven that missed the sweep are designed for the new rate; "
+               "16-bit stereo");
     case_frames(w, &f, 3);
     f.p.sample_rate = 44100;
     f.p.band_count[0] = 3;
@@ -145,8 +145,8 @@ static void band_edits(case_writer *w) {
     set_mixed_group(&f, 0, 8, 3);
     f.p.max_updates = -1;
     case_begin(w, "edit_bands",
-               "band edits: one band (designed at once, the frame filtered), three bands, a "
-               "type change, edits during a pending sweep with max_updates 1; 32-bit stereo");
+               "band edits: one band (designed at once, the frame filtered), three bands, a type "
+               "change, edits during a pending sweep with max_updates 1; 32-bit stereo");
     case_frames(w, &f, 3);
     f.p.bands[0][2].gain = -33;
     case_frame(w, &f);
@@ -172,8 +172,8 @@ static void scene_custom_scene(case_writer *w) {
     set_mixed_group(&f, 0, 4, 2);
     f.p.scene_select = 7;
     case_begin(w, "edit_scene_custom_scene",
-               "scene 7, then custom bands, then scene 7 again (loaded and swept anew), then "
-               "scene 7 held (nothing designed); 16-bit planar stereo");
+               "scene 7, then custom bands, then scene 7 again (loaded and swept anew), then scene "
+               "7 held (nothing designed); 16-bit planar stereo");
     case_frames(w, &f, 4);
     f.p.scene_select = 0;
     case_frames(w, &f, 3);

@@ -25,9 +25,9 @@ static void entry_exit_reentry(case_writer *w, int32_t bits) {
     f.p.channel_mask = 3; /* channel 2 is neither filtered nor delayed */
     sprintf(name, "zero_phase_entry_exit_reentry_%d", bits);
     case_begin(w, name,
-               "real time, zero-phase 1 (entry: cleared buffers, halved gains), exit to 0, "
-               "silent real-time frames, re-entry with 1 on silence, exit, 2 (no clearing, no "
-               "halving), 2 to 1 (no entry), 0, 1 again; %d-bit, 3 channels, channel 2 masked",
+               "real time, zero-phase 1 (entry: cleared buffers, halved gains), exit to 0, silent "
+               "real-time frames, re-entry with 1 on silence, exit, 2 (no clearing, no halving), 2 "
+               "to 1 (no entry), 0, 1 again; %d-bit, 3 channels, channel 2 masked",
                bits);
     zero_phase_run(w, &f, 0, 2, STIM_NOISE);
     zero_phase_run(w, &f, 1, 4, STIM_NOISE);
@@ -49,8 +49,8 @@ static void scene_entries(case_writer *w) {
     f.p.scene_select = 9;
     f.p.max_updates = -1;
     case_begin(w, "zero_phase_scene_entries",
-               "scene 9 entering zero-phase mode three times (gains halved each time, reported "
-               "in the band table), then scene 10 (full gains); 16-bit planar stereo");
+               "scene 9 entering zero-phase mode three times (gains halved each time, reported in "
+               "the band table), then scene 10 (full gains); 16-bit planar stereo");
     zero_phase_run(w, &f, 0, 2, STIM_NOISE);
     zero_phase_run(w, &f, 1, 3, STIM_NOISE);
     zero_phase_run(w, &f, 0, 1, STIM_NOISE);
@@ -144,8 +144,8 @@ static void mask_change(case_writer *w) {
     f.p.zero_phase = 1;
     f.input = stim(STIM_MIX, 24000, 77, 0x3A5u);
     case_begin(w, "zero_phase_mask_change",
-               "zero-phase frames whose mask drops channels 1 and 2 for two frames and brings "
-               "them back: every channel's history is kept while it is masked; 32-bit, 3 channels");
+               "zero-phase frames whose mask drops channels 1 and 2 for two frames and brings them "
+               "back: every channel's history is kept while it is masked; 32-bit, 3 channels");
     case_frames(w, &f, 3);
     f.p.channel_mask = 1;
     case_frames(w, &f, 2);

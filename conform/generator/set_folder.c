@@ -78,8 +78,7 @@ int conform_prepare_folder(const char *dir, char *error, size_t error_size) {
     if (link[0] != '\0') {
         snprintf(error, error_size,
                  "%s is a symbolic link; a set folder holds plain files only: remove the link or "
-                 "choose another "
-                 "folder (nothing was written)",
+                 "choose another folder (nothing was written)",
                  link);
         return CONFORM_FOLDER_NOT_A_SET;
     }
@@ -94,8 +93,7 @@ int conform_prepare_folder(const char *dir, char *error, size_t error_size) {
     if (remove_old_set(dir, error, error_size) != 0) {
         snprintf(error, error_size,
                  "%s holds a manifest.txt that is not a readable set; choose an empty or a new "
-                 "folder (nothing was "
-                 "written)",
+                 "folder (nothing was written)",
                  dir);
         return CONFORM_FOLDER_NOT_A_SET;
     }

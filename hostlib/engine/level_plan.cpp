@@ -98,10 +98,10 @@ LevelPlan plan_level(peq_settings::Settings &s, Level level, std::optional<doubl
             p.preamp_db = s.master_gain_db;
             p.text = std::string(s.master_gain_is_preamp ? "preamp " : "master gain ") +
                      db_text(p.preamp_db, true) + " " + says(s);
-            p.clip_hint = makeup_db ? "; lower --makeup"
-                                    : "; the preamp leaves too little headroom for the filters' "
-                                      "boosts: --preamp auto "
-                                      "sets it from the cascade's largest gain";
+            p.clip_hint = makeup_db
+                              ? "; lower --makeup"
+                              : "; the preamp leaves too little headroom for the filters' boosts: "
+                                "--preamp auto sets it from the cascade's largest gain";
             break;
         case Level::automatic:
             p.preamp_db = s.master_gain_db;
@@ -109,8 +109,7 @@ LevelPlan plan_level(peq_settings::Settings &s, Level level, std::optional<doubl
                      " (the cascade's largest gain " + db_text(-p.preamp_db, false) + ")";
             p.clip_hint = makeup_db ? "; lower --makeup"
                                     : "; the filters' transients pass their steady-state peak: "
-                                      "lower the level with "
-                                      "--makeup -1";
+                                      "lower the level with --makeup -1";
             break;
     }
     if (level != Level::library)

@@ -130,8 +130,7 @@ int peq_host_max_updates_problem(const char *key, long long value, char *message
     if (value == 0)
         snprintf(message, size,
                  "%s 0 never completes the regeneration sweep: every frame after a change of rate "
-                 "or scene "
-                 "stays unfiltered; accepted %s",
+                 "or scene stays unfiltered; accepted %s",
                  key, accepted);
     else
         snprintf(message, size, "%s %lld is out of range; accepted %s", key, value, accepted);

@@ -128,44 +128,35 @@ int peq_host_band_check(int32_t sample_rate, const peq_band *band, char *message
     }
     switch (problem) {
         case PEQ_HOST_BAND_HALF_RATE:
-            snprintf(message, size,
-                     "frequency %.1f Hz is at or above half the sampling rate (%.1f Hz at %d Hz): "
-                     "a %s is accepted %s "
-                     "at this rate (closer to half the rate the library's rounding sustains a "
-                     "tone); move the band "
-                     "below, or run the stream at a higher rate",
-                     fc, half, rate, what, range);
+            snprintf(
+                message, size,
+                "frequency %.1f Hz is at or above half the sampling rate (%.1f Hz at %d Hz): a %s "
+                "is accepted %s at this rate (closer to half the rate the library's rounding "
+                "sustains a tone); move the band below, or run the stream at a higher rate",
+                fc, half, rate, what, range);
             break;
         case PEQ_HOST_BAND_RINGS:
             snprintf(message, size,
                      "frequency %.1f Hz is too close to half the sampling rate (%.1f Hz at %d Hz) "
-                     "for a %s: its poles "
-                     "sit next to z = -1 and the library's rounding would keep a tone near %.1f Hz "
-                     "going after the "
-                     "audio stops; this band is accepted %s at this rate; move it below, or run "
-                     "the stream at a "
-                     "higher rate",
+                     "for a %s: its poles sit next to z = -1 and the library's rounding would keep "
+                     "a tone near %.1f Hz going after the audio stops; this band is accepted %s at "
+                     "this rate; move it below, or run the stream at a higher rate",
                      fc, half, rate, what, half, range);
             break;
         case PEQ_HOST_BAND_RESONATES:
             snprintf(message, size,
                      "frequency %.1f Hz is too low at %d Hz for a %s: its poles sit so close to "
-                     "the unit circle that "
-                     "the library's rounding would keep a tone near %.1f Hz going after the audio "
-                     "stops; this band is "
-                     "accepted %s at this rate; give it a lower Q or a higher frequency, or run "
-                     "the stream at a lower "
-                     "rate",
+                     "the unit circle that the library's rounding would keep a tone near %.1f Hz "
+                     "going after the audio stops; this band is accepted %s at this rate; give it "
+                     "a lower Q or a higher frequency, or run the stream at a lower rate",
                      fc, rate, what, fc, range);
             break;
         default:
             snprintf(message, size,
                      "frequency %.1f Hz is too low at %d Hz for a %s: its coefficient words leave "
-                     "its pole no room "
-                     "before z = +1, and after loud audio the library's output would stay at a "
-                     "constant, up to full "
-                     "scale; this band is accepted %s at this rate; move it up, or run the stream "
-                     "at a lower rate",
+                     "its pole no room before z = +1, and after loud audio the library's output "
+                     "would stay at a constant, up to full scale; this band is accepted %s at this "
+                     "rate; move it up, or run the stream at a lower rate",
                      fc, rate, what, range);
             break;
     }

@@ -99,8 +99,7 @@ static int check_rate(const Peq *self) {
         return 0;
     SNDERR(
         "PCM %s: the config file's %s (or resample to a higher rate in front of the PCM: a plug "
-        "PCM whose "
-        "slave has a rate)",
+        "PCM whose slave has a rate)",
         snd_pcm_name(self->ext.pcm), message);
     return -EINVAL;
 }
@@ -205,8 +204,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(peq) {
     if (open_levels >= PEQ_ALSA_MAX_LEVELS) {
         SNDERR(
             "PCM %s: Too many definition levels (looped?): more than %d peq PCMs open one inside "
-            "the other; "
-            "the slave chain of a peq PCM must not lead back to it",
+            "the other; the slave chain of a peq PCM must not lead back to it",
             name, PEQ_ALSA_MAX_LEVELS);
         return -EINVAL;
     }

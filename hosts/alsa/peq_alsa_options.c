@@ -75,8 +75,7 @@ static int master_gain_key(const char *pcm, snd_config_t *n, int32_t *tenths) {
     if (!(db >= lo && db <= hi)) {
         SNDERR(
             "PCM %s: master_gain %g is out of range: accepted %.1f to %+.1f dB (the library "
-            "applies it %g dB "
-            "lower)",
+            "applies it %g dB lower)",
             pcm, db, lo, hi, PEQ_MASTER_GAIN_HEADROOM / 10.0);
         return -EINVAL;
     }
@@ -198,8 +197,7 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
     if (!k.scene && !k.config) {
         SNDERR(
             "PCM %s: no equalizer settings: give scene (1 to %d, a preset scene) or config (a "
-            "settings file "
-            "in the JSON format of peq process --config)",
+            "settings file in the JSON format of peq process --config)",
             pcm, PEQ_SCENE_COUNT);
         return -EINVAL;
     }
@@ -247,10 +245,8 @@ int peq_alsa_read_options(const char *name, snd_config_t *conf, peq_alsa_options
         /* Its frame of delay would be hidden from the application. */
         SNDERR(
             "PCM %s: zero_phase is not available in the ALSA plug-in: zero-phase mode delays the "
-            "audio by a "
-            "frame, and an ALSA filter plug-in cannot add a delay to what snd_pcm_delay reports, "
-            "so the "
-            "application's timing would be off by it%s; set zero_phase false",
+            "audio by a frame, and an ALSA filter plug-in cannot add a delay to what snd_pcm_delay "
+            "reports, so the application's timing would be off by it%s; set zero_phase false",
             pcm, k.zero_phase ? "" : " (the config file turns it on)");
         return -EINVAL;
     }

@@ -551,12 +551,11 @@ static gboolean gst_peq_accept_caps(GstBaseTransform *trans, GstPadDirection dir
         if (gst_audio_info_from_caps(&info, caps) &&
             (GST_AUDIO_INFO_FORMAT(&info) != GST_AUDIO_FORMAT_S16LE &&
              GST_AUDIO_INFO_FORMAT(&info) != GST_AUDIO_FORMAT_S32LE)) {
-            GST_ELEMENT_ERROR(
-                trans, STREAM, FORMAT,
-                ("peq takes 16-bit or 32-bit signed integer samples (S16LE, S32LE), not %s; "
-                 "put audioconvert in front of it.",
-                 gst_audio_format_to_string(GST_AUDIO_INFO_FORMAT(&info))),
-                ("refused caps %" GST_PTR_FORMAT, (gpointer)caps));
+            GST_ELEMENT_ERROR(trans, STREAM, FORMAT,
+                              ("peq takes 16-bit or 32-bit signed integer samples (S16LE, S32LE), "
+                               "not %s; put audioconvert in front of it.",
+                               gst_audio_format_to_string(GST_AUDIO_INFO_FORMAT(&info))),
+                              ("refused caps %" GST_PTR_FORMAT, (gpointer)caps));
         } else if (gst_audio_info_from_caps(&info, caps) &&
                    GST_AUDIO_INFO_CHANNELS(&info) > PEQ_MAX_CHANNELS) {
             GST_ELEMENT_ERROR(
@@ -777,11 +776,10 @@ static void gst_peq_class_init(GstPeqClass *klass) {
             NULL, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_PLAYING));
     g_object_class_install_property(
         gobject_class, PROP_MASTER_GAIN,
-        g_param_spec_double(
-            "master-gain", "Master gain",
-            "Master gain in dB as the frame record carries it; the library applies it 6 dB lower, "
-            "in 0.5 dB steps",
-            MASTER_GAIN_MIN, MASTER_GAIN_MAX, 0.0, flags));
+        g_param_spec_double("master-gain", "Master gain",
+                            "Master gain in dB as the frame record carries it; the library applies "
+                            "it 6 dB lower, in 0.5 dB steps",
+                            MASTER_GAIN_MIN, MASTER_GAIN_MAX, 0.0, flags));
     g_object_class_install_property(
         gobject_class, PROP_ZERO_PHASE,
         g_param_spec_boolean(
@@ -810,11 +808,11 @@ static void gst_peq_class_init(GstPeqClass *klass) {
             "Channels to filter, bit c for channel c; the others get the master gain only", 0,
             ALL_CHANNELS, ALL_CHANNELS, flags));
 
-    gst_element_class_set_static_metadata(
-        element_class, "Parametric equalizer", "Filter/Effect/Audio",
-        "Bit-exact fixed-point parametric equalizer: preset scenes or custom band groups, "
-        "real-time or zero-phase",
-        "peq developers");
+    gst_element_class_set_static_metadata(element_class, "Parametric equalizer",
+                                          "Filter/Effect/Audio",
+                                          "Bit-exact fixed-point parametric equalizer: preset "
+                                          "scenes or custom band groups, real-time or zero-phase",
+                                          "peq developers");
 
     GstCaps *caps = gst_caps_from_string(PEQ_CAPS);
     gst_audio_filter_class_add_pad_templates(filter_class, caps);

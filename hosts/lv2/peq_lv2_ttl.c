@@ -80,11 +80,10 @@ static void plugin(FILE *f, const char *uri, int channels, const char *version) 
     fprintf(f, "<%s>\n    a lv2:Plugin , lv2:ParaEQPlugin ;\n", uri);
     fprintf(f, "    doap:name \"peq parametric equalizer (%s)\" ;\n",
             channels == 1 ? "mono" : "stereo");
-    fprintf(
-        f,
-        "    rdfs:comment \"Bit-exact fixed-point parametric equalizer: 22 preset scenes or ten "
-        "custom bands, "
-        "real time or zero phase. Samples pass the fixed-point library as 32-bit integers.\" ;\n");
+    fprintf(f,
+            "    rdfs:comment \"Bit-exact fixed-point parametric equalizer: 22 preset scenes or "
+            "ten custom bands, real time or zero phase. Samples pass the fixed-point library as "
+            "32-bit integers.\" ;\n");
     fprintf(f, "    lv2:minorVersion %d ;\n    lv2:microVersion %d ;\n", minor, micro);
     fprintf(f, "    lv2:optionalFeature lv2:hardRTCapable ;\n    lv2:port\n");
     int index = 0;

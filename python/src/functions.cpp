@@ -171,12 +171,11 @@ py::dict fit(const py::object &freqs, const py::object &gains, int bands, int ra
                                              : max_error.cast<double>();
     if (!(r.max_error_db <= limit)) {
         char line[256];
-        std::snprintf(
-            line, sizeof line,
-            "the target cannot be followed with %d band%s: the largest error %.2f dB is above the "
-            "%.2f dB "
-            "accepted; smooth the curve, give more bands, or raise the limit with max_error",
-            bands, bands == 1 ? "" : "s", r.max_error_db, limit);
+        std::snprintf(line, sizeof line,
+                      "the target cannot be followed with %d band%s: the largest error %.2f dB is "
+                      "above the %.2f dB accepted; smooth the curve, give more bands, or raise the "
+                      "limit with max_error",
+                      bands, bands == 1 ? "" : "s", r.max_error_db, limit);
         throw BadValue(line);
     }
     py::list list;

@@ -325,10 +325,9 @@ mode with one silent frame more), so that all the outputs together are
 as long as all the inputs. The kind is that of the last input unless
 dtype says. The equalizer then starts again, as after reset(), but for
 its clips, which stay to be read until the next process().)")
-        .def(
-            "reset", &Equalizer::reset,
-            "Starts the stream again: a fresh instance (primed unless as_device), nothing pending, "
-            "no clips counted.")
+        .def("reset", &Equalizer::reset,
+             "Starts the stream again: a fresh instance (primed unless as_device), nothing "
+             "pending, no clips counted.")
         .def_property_readonly(
             "rate", [](const Equalizer &e) { return e.stream().config().rate; },
             "Sampling rate in Hz.")

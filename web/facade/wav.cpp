@@ -71,8 +71,7 @@ std::string read_wav(const uint8_t *b, size_t size, WavData &out) {
                 return "WAV samples of " + std::to_string(f.bits) + " bits with format tag " +
                        std::to_string(tag) +
                        " are not read here: give PCM of 8, 16, 24 or 32 bits or 32- or 64-bit "
-                       "float (the page "
-                       "decodes other files in the browser)";
+                       "float (the page decodes other files in the browser)";
             }
             const size_t bytes = static_cast<size_t>(f.bits / 8);
             const size_t frame_bytes = bytes * static_cast<size_t>(f.channels);

@@ -97,9 +97,8 @@ struct Reader {
             const int c = detail::doc_int(*n).value_or(-1);
             if (c < 0 || c >= PEQ_MAX_CHANNELS) {
                 error(at(*n), "pipeline: channel \"" + text(*n) +
-                                  "\" is not a channel number from 0 to 7 "
-                                  "(CamillaDSP numbers channels from 0; the equalizer "
-                                  "runs at most 8)");
+                                  "\" is not a channel number from 0 to 7 (CamillaDSP numbers "
+                                  "channels from 0; the equalizer runs at most 8)");
                 return false;
             }
             out.push_back(c);

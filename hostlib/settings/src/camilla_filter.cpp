@@ -129,8 +129,7 @@ struct FilterReader {
         return fail(name, at(def["type"].defined() ? def["type"] : def),
                     "type " + (type.empty() ? std::string("(none)") : type) +
                         " cannot be realised: the equalizer reads Biquad filters (Peaking, "
-                        "Lowshelf, Highshelf) and Gain "
-                        "filters");
+                        "Lowshelf, Highshelf) and Gain filters");
     }
 };
 

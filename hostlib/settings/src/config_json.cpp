@@ -85,10 +85,9 @@ struct Reader {
             else if (s == "highshelf")
                 b.type = BandType::high_shelf;
             else {
-                error(path + "/type",
-                      "unknown band type \"" + s +
-                          "\"; accepted: \"peak\", \"lowshelf\", \"highshelf\" (the "
-                          "equalizer realises no other shape)");
+                error(path + "/type", "unknown band type \"" + s +
+                                          "\"; accepted: \"peak\", \"lowshelf\", \"highshelf\" "
+                                          "(the equalizer realises no other shape)");
                 ok = false;
             }
         }
@@ -183,16 +182,15 @@ struct Reader {
                      {"name", "description", "definition", "scene", "groups", "channel_groups",
                       "channels", "master_gain_db", "zero_phase", "max_updates"},
                      "name, description, definition, scene, groups, channel_groups, channels, "
-                     "master_gain_db, "
-                     "zero_phase, max_updates");
+                     "master_gain_db, zero_phase, max_updates");
         if (auto d = v.find("definition"); d != v.end()) {
             if (d->is_string() && d->get<std::string>() == "cookbook")
                 cookbook = true;
             else if (!(d->is_string() && d->get<std::string>() == "library"))
                 error(path + "/definition",
                       "accepted \"library\" (the equalizer's own band designs, the default) or "
-                      "\"cookbook\" "
-                      "(the audio EQ cookbook's, as Equalizer APO, REW and CamillaDSP use)");
+                      "\"cookbook\" (the audio EQ cookbook's, as Equalizer APO, REW and CamillaDSP "
+                      "use)");
         }
         if (v.contains("scene") && v.contains("groups"))
             error(path + "/scene", "give either \"scene\" or \"groups\", not both");

@@ -224,8 +224,8 @@ void convert_group(Group &g, int rate, const Limits &limit, ConversionReport &re
         if (!library_shape(cf) && !(fit.residual_db <= limit.shelf_db)) {
             rep.errors.push_back(
                 {b.where, b.written +
-                              ": the library's shelves have the slope S 1 (Q 0.71); the "
-                              "closest one differs from this shelf by up to " +
+                              ": the library's shelves have the slope S 1 (Q 0.71); the closest "
+                              "one differs from this shelf by up to " +
                               db2(fit.residual_db) + at_rate + ", above the " +
                               db2(limit.shelf_db) +
                               " accepted; give Q 0.71 or a 12 dB slope, or raise the limit with "

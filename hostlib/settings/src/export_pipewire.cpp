@@ -88,11 +88,11 @@ Exported pipewire_export(const Settings &s, int channels, const std::vector<Reco
                " samples (" + fmt("%.1f", latency * 1000.0 / 48000) +
                " ms at 48 kHz) and reports it on its latency port.\n";
         out +=
-            "# PipeWire 0.3.65 does not pass it on: filter-chain reads no plug-in's latency "
-            "port and\n";
+            "# PipeWire 0.3.65 does not pass it on: filter-chain reads no plug-in's latency port "
+            "and\n";
         out +=
-            "# its streams refuse a ProcessLatency, so the sink's reported latency leaves it "
-            "out; where\n";
+            "# its streams refuse a ProcessLatency, so the sink's reported latency leaves it out; "
+            "where\n";
         out += "# sound must meet a picture, a player's audio delay makes it up.\n";
     }
     std::string nodes, links, inputs, outputs;

@@ -136,11 +136,9 @@ FilterLine read_filter(const std::vector<Token> &t, int head_column,
     if (type == "NONE") return FilterLine::skipped;
     for (const auto &u : unrealisable)
         if (type == u[0])
-            return fail(
-                type_col,
-                "filter type " + t[1].text + " (" + u[1] +
-                    ") cannot be realised: the equalizer runs peaking and shelving bands only "
-                    "(PK, PEQ, Modal, LSC, HSC, LS, HS)");
+            return fail(type_col, "filter type " + t[1].text + " (" + u[1] +
+                                      ") cannot be realised: the equalizer runs peaking and "
+                                      "shelving bands only (PK, PEQ, Modal, LSC, HSC, LS, HS)");
     const bool peak = type == "PK" || type == "PEQ" || type == "MODAL";
     const bool centre_shelf = type == "LSC" || type == "HSC";
     const bool corner_shelf = type == "LS" || type == "HS";

@@ -195,11 +195,9 @@ struct Parser {
         if (include_bound_reported) return;
         if (included_files >= max_included_files) {
             include_bound_reported = true;
-            return error(
-                column,
-                "Include: more than " + std::to_string(max_included_files) +
-                    " files included in all (a file included again counts again); the rest is not "
-                    "read: include each file once");
+            return error(column, "Include: more than " + std::to_string(max_included_files) +
+                                     " files included in all (a file included again counts again); "
+                                     "the rest is not read: include each file once");
         }
         std::string text;
         if (auto problem = read_settings_text(path, text))
@@ -267,11 +265,10 @@ struct Parser {
             if (u.rfind(p, 0) == 0) return;
         for (const char *p : other_commands)
             if (head == p)
-                return error(
-                    head_column,
-                    "the Equalizer APO command " + trim(text.substr(0, colon)) +
-                        " cannot be realised: the equalizer reads Preamp, Filter, GraphicEQ, "
-                        "Channel, Include and Device lines");
+                return error(head_column,
+                             "the Equalizer APO command " + trim(text.substr(0, colon)) +
+                                 " cannot be realised: the equalizer reads Preamp, Filter, "
+                                 "GraphicEQ, Channel, Include and Device lines");
         ++lines_ignored;
         warn(head_column,
              "line ignored: not a Preamp, Filter, GraphicEQ, Channel, Include or Device line");

@@ -10,11 +10,10 @@ Result read_camilladsp(std::string_view, const std::string &file, int,
     Result r;
     r.settings.source = file;
     r.settings.max_error_db = max_error_db;
-    r.errors.push_back(
-        {Location{file, 0, 0, {}},
-         "CamillaDSP YAML cannot be read as text in this build (it has no yaml-cpp): parse it to "
-         "JSON first (read_camilladsp_json), or convert the file with the peq tool (peq export "
-         "FILE --format apo) and import that"});
+    r.errors.push_back({Location{file, 0, 0, {}},
+                        "CamillaDSP YAML cannot be read as text in this build (it has no "
+                        "yaml-cpp): parse it to JSON first (read_camilladsp_json), or convert the "
+                        "file with the peq tool (peq export FILE --format apo) and import that"});
     return r;
 }
 

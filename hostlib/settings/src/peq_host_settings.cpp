@@ -59,7 +59,7 @@ extern "C" char *peq_host_settings_read(const char *path, peq_frame_params *out,
 #else
     (void)out;
     return dup(std::string(path) +
-               ": this build of the element has no settings support "
-               "(it was configured without nlohmann-json)");
+               ": this build of the element has no settings support (it was configured without "
+               "nlohmann-json)");
 #endif
 }

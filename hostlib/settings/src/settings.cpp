@@ -191,9 +191,10 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
     const bool rounded = !band.cookbook;
     const double f = band.freq_hz;
     if (!std::isfinite(f) || f < limits::min_freq_hz || f >= limits::max_freq_hz) {
-        errors.push_back({at.freq, "frequency " + format_number(f, 2) +
-                                       " Hz is out of range: accepted from 1 Hz to below half "
-                                       "the sampling rate"});
+        errors.push_back(
+            {at.freq,
+             "frequency " + format_number(f, 2) +
+                 " Hz is out of range: accepted from 1 Hz to below half the sampling rate"});
     } else if (rounded && noticeable(f, to_tenths(f) / 10.0, false)) {
         warnings.push_back({at.freq, "frequency " + format_number(f, 3) + " Hz is taken as " +
                                          format_number(to_tenths(f) / 10.0, 1) +
@@ -206,12 +207,11 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
         std::string why;
         if (std::isfinite(g) && g > gmax)
             why = " is above " + format_db(gmax) +
-                  (band.type == BandType::peak ? ", the largest boost whose peaking coefficient "
-                                                 "words cannot saturate (b0 and b2 reach "
-                                                 "the 32-bit limit beyond it)"
-                                               : ", the largest boost whose shelving coefficient "
-                                                 "words cannot saturate (b1 reaches the "
-                                                 "32-bit limit beyond it)");
+                  (band.type == BandType::peak
+                       ? ", the largest boost whose peaking coefficient words cannot saturate (b0 "
+                         "and b2 reach the 32-bit limit beyond it)"
+                       : ", the largest boost whose shelving coefficient words cannot saturate (b1 "
+                         "reaches the 32-bit limit beyond it)");
         else
             why = " is out of range";
         errors.push_back({at.gain, std::string(band_type_name(band.type)) + " gain " +
@@ -239,9 +239,9 @@ void check_band(const Band &band, bool q_given, const BandPlaces &at,
     }
     if (band.type == BandType::peak) {
         if (q < limits::min_q || q > limits::max_q) {
-            errors.push_back({at.q, "Q " + format_number(q, 3) +
-                                        " is out of range (the record holds tenths); accepted "
-                                        "0.1 to 100"});
+            errors.push_back(
+                {at.q, "Q " + format_number(q, 3) +
+                           " is out of range (the record holds tenths); accepted 0.1 to 100"});
         } else if (noticeable(q, to_tenths(q) / 10.0, false)) {
             warnings.push_back({at.q, "Q " + format_number(q, 3) + " is taken as " +
                                           format_number(to_tenths(q) / 10.0, 1) +

@@ -488,8 +488,8 @@ TEST(Element, FloatInputFailsWithAClearMessage) {
     GError *error = nullptr;
     GstElement *pipe = gst_parse_launch(
         "appsrc name=src format=time "
-        "caps=audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved "
-        "! peq scene=5 ! fakesink",
+        "caps=audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved ! peq scene=5 ! "
+        "fakesink",
         &error);
     ASSERT_NE(pipe, nullptr) << (error ? error->message : "");
     GstBus *bus = gst_element_get_bus(pipe);

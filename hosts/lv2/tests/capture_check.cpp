@@ -180,8 +180,8 @@ int transition(int argc, char **argv) {
         worst = std::max(worst, std::fabs(a.at(k, ch) - 2 * a.at(k - 1, ch) + a.at(k - 2, ch)));
     const long periods = first < 0 ? 0 : last - first + 1;
     std::printf(
-        "level %.2f dB -> %.2f dB; transition %ld periods of %ld samples (%.1f ms); "
-        "largest second difference %.3f x a clean sine's\n",
+        "level %.2f dB -> %.2f dB; transition %ld periods of %ld samples (%.1f ms); largest second "
+        "difference %.3f x a clean sine's\n",
         before, after, periods, period, 1000.0 * static_cast<double>(periods * period) / a.rate,
         worst / clean);
     std::printf("TRANSITION_SAMPLES=%ld\nSECOND_DIFFERENCE_RATIO=%.3f\nLEVEL_CHANGE_DB=%.2f\n",

@@ -229,10 +229,9 @@ AudioWriter::AudioWriter(const SafeOutput &out, const AudioFormat &format, int64
                                 &WavStream::write, &WavStream::tell};
             info.format = SF_FORMAT_RAW | (format.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
         } else if (major != SF_FORMAT_AU && major != SF_FORMAT_OGG) {
-            throw UsageError(
-                path_ + ": a pipe or terminal takes " + format_name(format.format) +
-                " only where libsndfile can seek back to complete it; stream WAV (PCM or float), "
-                "AU or Ogg instead (--container wav), or write to a file");
+            throw UsageError(path_ + ": a pipe or terminal takes " + format_name(format.format) +
+                             " only where libsndfile can seek back to complete it; stream WAV (PCM "
+                             "or float), AU or Ogg instead (--container wav), or write to a file");
         }
     }
     file_ = wav_ ? sf_open_virtual(&io_, SFM_WRITE, &info, wav_.get())

@@ -54,8 +54,7 @@ void run_design(const DesignOptions &opt) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "--gain %+.1f dB is above %+.1f dB, the largest peak boost whose coefficient "
-                      "words cannot "
-                      "saturate",
+                      "words cannot saturate",
                       opt.gain, lim::max_peak_gain_db);
         throw UsageError(text);
     }

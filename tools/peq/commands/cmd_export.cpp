@@ -20,8 +20,8 @@ void setup_subcommand_export(CLI::App &app) {
     cmd->add_option("SETTINGS", opt->file, "A config (JSON) or import (EQ text) file")->required();
     cmd->add_option("--format", opt->format,
                     "apo (Equalizer APO, AutoEQ, REW text), camilladsp (YAML), pipewire (a "
-                    "filter-chain drop-in running the "
-                    "LV2 plug-in), easyeffects (a preset) or minidsp (biquads at --rate)")
+                    "filter-chain drop-in running the LV2 plug-in), easyeffects (a preset) or "
+                    "minidsp (biquads at --rate)")
         ->required()
         ->check(CLI::IsMember({"apo", "camilladsp", "pipewire", "easyeffects", "minidsp"}));
     cmd->add_option("--rate", opt->rate,

@@ -49,10 +49,10 @@ void setup_subcommand_fit(CLI::App &app) {
            "--rate", opt->rate,
            with_default("Sampling rate the bands are designed for", PEQ_DEFAULT_SAMPLE_RATE))
         ->check(sample_rate_range());
-    cmd->add_option("--channel", opt->channels,
-                    "Channels of each target, from 1: e.g. 1 or 1,2 or all; once per target "
-                    "(default: all for one "
-                    "target, else the first target on channel 1, the second on 2, ...)");
+    cmd->add_option(
+        "--channel", opt->channels,
+        "Channels of each target, from 1: e.g. 1 or 1,2 or all; once per target (default: all for "
+        "one target, else the first target on channel 1, the second on 2, ...)");
     add_max_error_option(*cmd, opt->max_error_db);
     cmd->add_option("-o,--output", opt->output, "The config to write ('-' for stdout)")->required();
     cmd->callback([opt] { run_fit(*opt); });
@@ -110,12 +110,12 @@ void run_fit(const FitOptions &opt) {
         const double limit =
             opt.max_error_db.value_or(peq_settings::limits::default_target_error_db);
         if (!(fit.max_error_db <= limit)) {
-            std::snprintf(
-                line, sizeof line,
-                "%s cannot be followed with %d band%s: the largest error %.2f dB is above the %.2f "
-                "dB "
-                "accepted; smooth the curve, give more bands, or raise the limit with --max-error",
-                path.c_str(), opt.bands, opt.bands == 1 ? "" : "s", fit.max_error_db, limit);
+            std::snprintf(line, sizeof line,
+                          "%s cannot be followed with %d band%s: the largest error %.2f dB is "
+                          "above the %.2f dB accepted; smooth the curve, give more bands, or raise "
+                          "the limit with --max-error",
+                          path.c_str(), opt.bands, opt.bands == 1 ? "" : "s", fit.max_error_db,
+                          limit);
             throw Failure(line);
         }
     }

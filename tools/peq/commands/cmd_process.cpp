@@ -125,8 +125,7 @@ ProcessJob make_job(const ProcessOptions &opt, const std::vector<int> &rates) {
     if (level != Level::library && opt.script.size())
         warn(
             "the level is set from the master gain of the first frame; the script's changes of the "
-            "master "
-            "gain are applied by the library's gain stage, in its steps");
+            "master gain are applied by the library's gain stage, in its steps");
     return job;
 }
 
@@ -209,15 +208,13 @@ void setup_subcommand_process(CLI::App &app) {
                     with_default("Samples per channel per library frame", PEQ_DEFAULT_FRAME_LEN));
     cmd->add_option("--bits", opt->bits,
                     "Library sample width, 16 or 32 (default 32; with --as-device 16 for sources "
-                    "of 16 bits or "
-                    "fewer, as the device runs them)")
+                    "of 16 bits or fewer, as the device runs them)")
         ->check(CLI::IsMember({16, 32}));
     cmd->add_flag("--planar", opt->planar,
                   "Hand the library planar frames (channel after channel)");
     cmd->add_flag("--as-device", opt->as_device,
                   "Reproduce the device stream from its first frame: its sample width, bypass "
-                  "frames, latency, "
-                  "the library's samples unchanged");
+                  "frames, latency, the library's samples unchanged");
     cmd->add_option("--dither", opt->dither,
                     "none or tpdf (default tpdf where the output has 16 bits or fewer and the "
                     "library's are more)")
@@ -225,16 +222,13 @@ void setup_subcommand_process(CLI::App &app) {
     cmd->add_option(
            "--preamp", opt->preamp,
            "The level delivered: 'file' (the settings' preamp or master gain exactly, the "
-           "library's "
-           "headroom and 0.5 dB steps undone after it; the default for imports), 'library' (the "
-           "library's gain stage as the device applies it; the default for scenes and configs) or "
-           "'auto' "
-           "(a preamp that brings the cascade's largest gain to 0 dB)")
+           "library's headroom and 0.5 dB steps undone after it; the default for imports), "
+           "'library' (the library's gain stage as the device applies it; the default for scenes "
+           "and configs) or 'auto' (a preamp that brings the cascade's largest gain to 0 dB)")
         ->check(CLI::IsMember({"file", "library", "auto"}));
-    cmd->add_option(
-        "--makeup", opt->makeup,
-        "Gain in dB after the library (-40 to +40, saturating) on top of the level, or 'auto' for "
-        "--preamp file (a flat setting at master gain 0 is unity)");
+    cmd->add_option("--makeup", opt->makeup,
+                    "Gain in dB after the library (-40 to +40, saturating) on top of the level, or "
+                    "'auto' for --preamp file (a flat setting at master gain 0 is unity)");
     cmd->add_option("--script", opt->script,
                     "JSON list of timed setting changes (by frame or seconds)");
     cmd->add_option("--out-dir", opt->out_dir, "Write each input as DIR/<its name> (batch)");
@@ -242,18 +236,15 @@ void setup_subcommand_process(CLI::App &app) {
         ->check(CLI::Range(1, 256));
     cmd->add_option("--container", opt->container,
                     "Output container: wav, aiff, flac, caf, w64, rf64, au, ogg (default: from "
-                    "OUT's extension, "
-                    "else as the input)");
+                    "OUT's extension, else as the input)");
     cmd->add_option("--sample-format", opt->sample_format,
                     "Output samples: pcm16, pcm24, pcm32, float, double, vorbis (default: as the "
-                    "input where the "
-                    "container takes it)");
+                    "input where the container takes it)");
     cmd->add_flag("--quiet,-q", opt->quiet, "No progress, no summary, no warnings (errors only)");
-    cmd->add_flag(
-        "--strict-length", opt->strict_length,
-        "An input that ends before the length its header claims (a cut file or stream) is an "
-        "error: "
-        "exit status 1 and no OUT file (a stream already written stays cut), instead of a warning");
+    cmd->add_flag("--strict-length", opt->strict_length,
+                  "An input that ends before the length its header claims (a cut file or stream) "
+                  "is an error: exit status 1 and no OUT file (a stream already written stays "
+                  "cut), instead of a warning");
 
     cmd->callback([opt] { run_process(*opt); });
 }

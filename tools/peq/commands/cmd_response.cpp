@@ -27,17 +27,16 @@ void setup_subcommand_response(CLI::App &app) {
     cmd->add_option("--csv", opt->csv, "Write the curves as CSV ('-' for stdout)");
     cmd->add_flag("--measure", opt->measure,
                   "Also measure the response through the library's real frame path: long noise "
-                  "whose averaged "
-                  "transfer function is what a listener gets");
+                  "whose averaged transfer function is what a listener gets");
     cmd->add_option("--bits", opt->bits, "Sample width of the measurement, 16 or 32 (default 32)")
         ->check(CLI::IsMember({16, 32}));
     cmd->add_option("--frame", opt->frame,
                     with_default("Frame length of the measurement and the zero-phase advice",
                                  PEQ_DEFAULT_FRAME_LEN));
-    cmd->add_flag("--as-device", opt->as_device,
-                  "Zero-phase custom bands as the record holds them (both passes at full gain), as "
-                  "peq process "
-                  "--as-device runs them; by default as peq process delivers them (halved gains)");
+    cmd->add_flag(
+        "--as-device", opt->as_device,
+        "Zero-phase custom bands as the record holds them (both passes at full gain), as peq "
+        "process --as-device runs them; by default as peq process delivers them (halved gains)");
     cmd->callback([opt] { run_response(*opt); });
 }
 

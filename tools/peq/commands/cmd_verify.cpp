@@ -88,8 +88,7 @@ void run_verify(const VerifyOptions &opt) {
                       << " is named after no case of the set\n";
     if (compared == 0)
         throw Failure("no capture in " + opt.outdir +
-                      " could be compared (name each after its case, for "
-                      "instance " +
+                      " could be compared (name each after its case, for instance " +
                       (fs::path(opt.outdir) / "scene_01.wav").string() + ")");
     std::cout << "verify: " << matched << " of " << compared << " captures match";
     if (skipped) std::cout << "; " << skipped << " skipped";

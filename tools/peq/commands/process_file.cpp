@@ -226,8 +226,7 @@ ProcessResult process_file(const std::string &in, const std::string &out, const 
     char text[1024];
     std::snprintf(text, sizeof text,
                   "%s -> %s: %lld frames in %lld library frames of %d (%lld bypass, %lld priming), "
-                  "%s, peak in %s, "
-                  "out %s, %s, %.2f s, %s",
+                  "%s, peak in %s, out %s, %s, %.2f s, %s",
                   in.c_str(), out.c_str(), static_cast<long long>(stats.file_frames), stats.frames,
                   sc.setup.frame_len, stats.bypass_frames, stats.priming_frames, path.c_str(),
                   peak_in.c_str(), format_dbfs(stats.peak_out).c_str(), clipped.c_str(),

@@ -72,8 +72,7 @@ extern "C" void on_terminating_signal(int sig) {
         say(signal_name(sig));
         say(direct_outputs.load() > 0
                 ? "; the output written in place (device, FIFO or stdout) is incomplete, files in "
-                  "progress were "
-                  "discarded\n"
+                  "progress were discarded\n"
                 : "; outputs in progress were discarded, existing files are unchanged\n");
     }
     _exit(128 + sig);

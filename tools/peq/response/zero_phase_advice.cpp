@@ -63,17 +63,16 @@ std::string zero_phase_advice(const peq_settings::Settings &s, int rate, int fra
               [](const Ringing &a, const Ringing &b) { return a.samples > b.samples; });
     const long long longest = found.front().samples;
     char head[200];
-    std::snprintf(
-        head, sizeof head,
-        "zero-phase mode with frames of %d at %d Hz: %zu band%s ring%s longer than a frame before "
-        "decaying by 60 dB, longest %s: %lld samples (%.1f ms)",
-        frame_len, rate, found.size(), found.size() == 1 ? "" : "s", found.size() == 1 ? "s" : "",
-        found.front().where.c_str(), longest, 1000.0 * static_cast<double>(longest) / rate);
+    std::snprintf(head, sizeof head,
+                  "zero-phase mode with frames of %d at %d Hz: %zu band%s ring%s longer than a "
+                  "frame before decaying by 60 dB, longest %s: %lld samples (%.1f ms)",
+                  frame_len, rate, found.size(), found.size() == 1 ? "" : "s",
+                  found.size() == 1 ? "s" : "", found.front().where.c_str(), longest,
+                  1000.0 * static_cast<double>(longest) / rate);
     std::string msg = head;
     msg +=
         "; the block filtering cuts such a response off at the block edges, so the sound differs "
-        "from the "
-        "plotted curve and low tones gain spurs";
+        "from the plotted curve and low tones gain spurs";
     long long suggest = 2;
     while (suggest < longest) suggest *= 2;
     if (suggest <= PEQ_MAX_ZERO_PHASE_FRAME)

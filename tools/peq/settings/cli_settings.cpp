@@ -46,12 +46,12 @@ void SettingsOptions::add_to(CLI::App &app, bool stream_options) {
 
 void add_max_error_option(CLI::App &app, std::optional<double> &max_error_db) {
     char help[256];
-    std::snprintf(help, sizeof help,
-                  "Largest error in dB accepted where a shape is fitted: a shelf of another slope "
-                  "or Q than the "
-                  "library's S 1 (default %.1f dB) and a target curve (default %.1f dB)",
-                  peq_settings::limits::default_shelf_error_db,
-                  peq_settings::limits::default_target_error_db);
+    std::snprintf(
+        help, sizeof help,
+        "Largest error in dB accepted where a shape is fitted: a shelf of another slope or Q than "
+        "the library's S 1 (default %.1f dB) and a target curve (default %.1f dB)",
+        peq_settings::limits::default_shelf_error_db,
+        peq_settings::limits::default_target_error_db);
     app.add_option("--max-error", max_error_db, help)
         ->check(finite_in(0.0, peq_settings::limits::max_error_limit_db, "a limit in dB"));
 }

@@ -44,8 +44,8 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings, 
     Script script;
     if (!doc.is_array()) {
         throw Failure(path +
-                      ": /: a script is a JSON list of changes, like "
-                      "[{\"frame\": 0, \"scene\": 5}, {\"seconds\": 2.5, \"sample_rate\": 44100}]");
+                      ": /: a script is a JSON list of changes, like [{\"frame\": 0, \"scene\": "
+                      "5}, {\"seconds\": 2.5, \"sample_rate\": 44100}]");
     }
     for (size_t i = 0; i < doc.size(); ++i) {
         const auto &e = doc[i];
@@ -129,8 +129,7 @@ Script read_script(const std::string &path, std::vector<std::string> &warnings, 
             } else {
                 err(kp,
                     "unknown key; accepted: frame, seconds, scene, config, sample_rate, "
-                    "master_gain_db, "
-                    "zero_phase, max_updates, channels");
+                    "master_gain_db, zero_phase, max_updates, channels");
             }
         }
         if (e.contains("frame") == e.contains("seconds"))
