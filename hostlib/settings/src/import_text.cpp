@@ -18,6 +18,7 @@
 #include <map>
 
 #include "checks.hpp"
+#include "text_pieces.hpp"
 #include "import_filter.hpp"
 #include "peq_settings/convert.hpp"
 #include "peq_settings/settings.hpp"
@@ -275,16 +276,12 @@ struct Parser {
     }
 
     void parse(std::string_view text) {
-        if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        line_no = 0;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            ++line_no;
-            line(text.substr(start, end - start));
-            start = end + 1;
-        }
+        detail::for_each_piece(detail::without_bom(text), '\n',
+                               [&](std::string_view piece, int number) {
+                                   line_no = number;
+                                   line(piece);
+                                   return true;
+                               });
     }
 
     // The group a channel's items make: bands, or a target with filters.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "checks.hpp"
+#include "text_pieces.hpp"
 #include "peq_settings/target.hpp"
 
 namespace peq_settings {
@@ -117,24 +118,19 @@ bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &
     out = {};
     const size_t before = errors.size();
     Points points(out, errors);
-    size_t start = 0;
-    int index = 0;
-    while (start <= values.size()) {
-        size_t end = values.find(';', start);
-        if (end == std::string_view::npos) end = values.size();
-        const auto pair = fields(values.substr(start, end - start), true);
-        ++index;
-        start = end + 1;
-        if (pair.empty()) continue;
+    detail::for_each_piece(values, ';', [&](std::string_view piece, int index) {
+        const auto pair = fields(piece, true);
+        if (pair.empty()) return true;
         double f, db;
         if (pair.size() != 2 || !number(pair[0], f) || !number(pair[1], db)) {
             errors.push_back(
                 {at, "GraphicEQ point " + std::to_string(index) +
                          " is not a frequency and a gain, as in \"GraphicEQ: 20 -1.5; 25 -1.2\""});
-            continue;
+            return true;
         }
         points.add(f, db, at);
-    }
+        return true;
+    });
     points.report(at.file.empty() ? "the GraphicEQ line" : at.file);
     return errors.size() == before && finish(out, at, errors);
 }
@@ -142,37 +138,35 @@ bool parse_graphic_eq(std::string_view values, const Location &at, TargetCurve &
 bool parse_target(std::string_view text, const std::string &file, TargetCurve &out,
                   std::vector<Diagnostic> &errors) {
     out = {};
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const size_t before = errors.size();
     Points points(out, errors);
-    int line_no = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const Location at{file, line_no, 1, {}};
-        const size_t colon = line.find(':');
-        if (colon != std::string_view::npos) {
-            std::string head(line.substr(0, colon));
-            std::transform(head.begin(), head.end(), head.begin(),
-                           [](unsigned char c) { return std::toupper(c); });
-            head.erase(std::remove_if(head.begin(), head.end(),
-                                      [](unsigned char c) { return std::isspace(c); }),
-                       head.end());
-            if (head == "GRAPHICEQ")
-                return parse_graphic_eq(line.substr(colon + 1), at, out, errors);
-        }
-        const auto cols = fields(line, false);
-        double f, db;
-        // Comments ('*' in REW, '#') and header rows: lines that do not start
-        // with two numbers.
-        if (cols.size() < 2 || !number(cols[0], f) || !number(cols[1], db)) continue;
-        points.add(f, db, at);
-    }
+    std::optional<bool> graphic_eq;  // the result of a GraphicEQ line, which is the whole target
+    detail::for_each_piece(
+        detail::without_bom(text), '\n', [&](std::string_view line, int line_no) {
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            const Location at{file, line_no, 1, {}};
+            const size_t colon = line.find(':');
+            if (colon != std::string_view::npos) {
+                std::string head(line.substr(0, colon));
+                std::transform(head.begin(), head.end(), head.begin(),
+                               [](unsigned char c) { return std::toupper(c); });
+                head.erase(std::remove_if(head.begin(), head.end(),
+                                          [](unsigned char c) { return std::isspace(c); }),
+                           head.end());
+                if (head == "GRAPHICEQ") {
+                    graphic_eq = parse_graphic_eq(line.substr(colon + 1), at, out, errors);
+                    return false;
+                }
+            }
+            const auto cols = fields(line, false);
+            double f, db;
+            // Comments ('*' in REW, '#') and header rows: lines that do not start
+            // with two numbers.
+            if (cols.size() >= 2 && number(cols[0], f) && number(cols[1], db))
+                points.add(f, db, at);
+            return true;
+        });
+    if (graphic_eq) return *graphic_eq;
     points.report(file);
     if (errors.size() != before) return false;
     if (out.freq_hz.empty()) {
